@@ -1,0 +1,27 @@
+# Warning flags for our own sources (JUCE's module sources keep their own settings).
+add_library(quorvex_warnings INTERFACE)
+target_compile_options(quorvex_warnings INTERFACE
+    $<$<COMPILE_LANGUAGE:CXX>:-Wall -Wextra -Wno-unused-parameter>)
+
+if(QUORVEX_SANITIZER STREQUAL "address")
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+elseif(QUORVEX_SANITIZER STREQUAL "thread")
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+elseif(NOT QUORVEX_SANITIZER STREQUAL "")
+    message(FATAL_ERROR "QUORVEX_SANITIZER must be address, thread or empty")
+endif()
+
+if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
+    set(CMAKE_BUILD_TYPE Release CACHE STRING "Build type" FORCE)
+endif()
+
+# Code that links the shared-code library sees the JUCE modules with exactly the
+# library's include paths and settings, without compiling the modules again.
+function(quorvex_use_shared_code target)
+    target_link_libraries(${target} PRIVATE Quorvex quorvex_warnings)
+    target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:Quorvex,INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:Quorvex,COMPILE_DEFINITIONS>)
+    target_compile_options(${target} PRIVATE $<TARGET_PROPERTY:Quorvex,COMPILE_OPTIONS>)
+endfunction()

@@ -1,0 +1,142 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "FlaggedAsyncUpdater.h"
+#include "FftAnalyser.h"
+#include "cmn_LevelMeasurer.h"
+
+#include <atomic>
+#include <map>
+#include <vector>
+
+namespace cmn
+{
+// The uid of the built-in default preset; the processor's preset until another is chosen.
+inline constexpr const char* builtInDefaultPresetGuid = "{5A0E7C31-9B24-4F6D-8E13-2C7B9D40A6F1}";
+
+// Smoothing state of one parameter.
+//
+// Threading: `value` belongs to the audio thread (and to prepareToPlay, which the host
+// never runs at the same time as processBlock). The message thread never touches it:
+// it publishes a new target as one atomic float and raises `targetPending`; the audio
+// thread takes the target over at the start of its next block. A float target travels
+// in one piece, so the audio thread never sees a half-updated smoothed value.
+struct ParamSmoothedValue
+{
+    std::atomic<bool> changed { false }; // a parameter change waits for the asynchronous update
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> value;
+
+    // Message thread: hands a new smoothing target to the audio thread.
+    void publishTarget (float newTarget) noexcept
+    {
+        pendingTarget.store (newTarget, std::memory_order_relaxed);
+        targetPending.store (true, std::memory_order_release);
+    }
+
+    // Audio thread (or prepare): applies a published target to `value`.
+    void takePublishedTarget() noexcept
+    {
+        if (targetPending.exchange (false, std::memory_order_acquire))
+            value.setTargetValue (pendingTarget.load (std::memory_order_relaxed));
+    }
+
+    // The last target the message thread published (any thread).
+    float getPublishedTarget() const noexcept { return pendingTarget.load (std::memory_order_relaxed); }
+
+private:
+    std::atomic<float> pendingTarget { 0.0f };
+    std::atomic<bool> targetPending { false };
+};
+
+// The processor base of the plug-in family. The product supplies its parameters
+// (createPluginParameterLayout), its editor and the three processing hooks.
+class PluginProcessor : public juce::AudioProcessor,
+                        public juce::AudioProcessorValueTreeState::Listener,
+                        public FlaggedAsyncUpdater
+{
+public:
+    PluginProcessor();
+    ~PluginProcessor() override;
+
+    //==============================================================================
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    juce::AudioProcessorParameter* getBypassParameter() const override;
+    juce::AudioProcessorEditor* createEditor() override = 0;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    void parameterChanged (const juce::String& paramID, float newValue) override;
+    void handleAsyncUpdate() override;
+
+    //==============================================================================
+    virtual void handlePrepareToPlay (double sampleRate, int samplesPerBlock) = 0;
+    virtual void handleReleaseResources() = 0;
+    virtual void handleProcessBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) = 0;
+    // Maps a parameter's raw value to its smoothing target: the level law for the two
+    // level parameters, the raw value for every other one.
+    virtual float updateParamSmoothedValue (const juce::String& paramID, float value);
+
+    //==============================================================================
+    // Parameter snapshots: one attribute per parameter id holding its normalised value.
+    void saveStateToXml (juce::XmlElement& xml) const;
+    void loadStateFromXml (const juce::XmlElement& xml);
+    bool isStateEqual (const juce::XmlElement& xml) const;
+
+    // Fills both analyser curves for the given plot bounds.
+    void createAnalyserPlot (juce::Path& inputPath, juce::Path& outputPath, juce::Rectangle<int> bounds);
+
+    //==============================================================================
+    static const juce::String inLevelParamId;
+    static const juce::String bypassParamId;
+    static const juce::String outLevelParamId;
+
+    juce::UndoManager undoManager;
+    juce::AudioProcessorValueTreeState valueTreeState;
+    int editorWidth = -1, editorHeight = -1;
+    juce::Point<float> controlPanelPosition { 0.5f, 0.0f };
+    std::vector<float> frequencyMarks { 20.0f, 20.0f, 40.0f, 80.0f, 160.0f, 320.0f, 640.0f,
+                                        1250.0f, 2500.0f, 5000.0f, 10000.0f, 20000.0f };
+    LevelMeasurer::Ptr inputLevelMeasurer, outputLevelMeasurer;
+    juce::AudioBuffer<float> inputCopy;
+    FftAnalyser<float> inputAnalyser, outputAnalyser;
+    juce::CriticalSection analyserLock;
+    std::map<juce::String, ParamSmoothedValue> smoothedValues;
+    juce::XmlElement defaultState { "Quorvex" };
+    juce::String presetGuid { builtInDefaultPresetGuid };
+
+protected:
+    // The entry of smoothedValues for an id, or null. Resolve once, outside the audio loop.
+    ParamSmoothedValue* findSmoothedValue (const juce::String& paramID) noexcept;
+
+private:
+    void takePublishedSmoothingTargets() noexcept;
+
+    std::vector<ParamSmoothedValue*> allSmoothedValues;
+
+    // Resolved once in the constructor so that processBlock never builds a key string.
+    ParamSmoothedValue* inLevelSmoothed = nullptr;
+    ParamSmoothedValue* outLevelSmoothed = nullptr;
+    std::atomic<float>* bypassRawValue = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)
+};
+} // namespace cmn
+
+// Supplied by the product: appends its own parameters after the three shared ones.
+void createPluginParameterLayout (juce::AudioProcessorValueTreeState::ParameterLayout& layout);

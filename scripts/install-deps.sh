@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs what a fresh Debian (bookworm) machine lacks to build and test Quorvex.
+set -euo pipefail
+
+packages=(juce-modules-source googletest libgtest-dev libgmock-dev libbenchmark-dev
+          cmake ninja-build ccache g++ pkg-config npm xvfb xauth imagemagick lilv-utils lv2-dev)
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+if ((${#missing[@]})); then
+    sudo_cmd=""
+    [[ $(id -u) -ne 0 ]] && sudo_cmd="sudo"
+    $sudo_cmd apt-get update && DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y --no-install-recommends "${missing[@]}"
+fi
