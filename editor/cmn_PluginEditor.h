@@ -1,0 +1,84 @@
+#pragma once
+
+#include "cmn_PluginLatestVersionChecker.h"
+#include "cmn_PluginProcessor.h"
+
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace cmn
+{
+class PluginPresetManager;
+class PluginSidePanel;
+class PluginRightPanel;
+class PluginToolbar;
+class SpectrumPanel;
+class PluginControlPanel;
+class PluginStatusBar;
+class PluginPromoBar;
+
+// The editor shell every product editor derives from: owns every panel, the preset
+// manager and the update checker, lays them out and keeps the editor size and the
+// control panel's position in the processor. Every owning member may be empty.
+class PluginEditor : public juce::AudioProcessorEditor,
+                     public juce::ListBoxModel,
+                     public PluginLatestVersionChecker::Listener,
+                     public juce::FileDragAndDropTarget
+{
+public:
+    struct MainMenuHandler
+    {
+        juce::String text;
+        std::function<void()> action;
+    };
+
+    explicit PluginEditor (PluginProcessor& processor);
+    ~PluginEditor() override;
+
+    void parentHierarchyChanged() override;
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    int getNumRows() override;
+    void paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool rowIsSelected) override;
+    void selectedRowsChanged (int lastRowSelected) override;
+    juce::MouseCursor getMouseCursorForRow (int row) override;
+
+    void latestVersionCheckingFinished (PluginLatestVersionChecker* checker) override;
+
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+
+    virtual std::pair<int, int> getDefaultEditorSize();
+    virtual PluginControlPanel* createPluginCtrlPanel() = 0;
+    virtual const std::vector<MainMenuHandler>& getMainMenuItems() const;
+
+    // Second construction phase: control panel, size limits, update checker.
+    void initialise();
+    void updateControlPanelPosition();
+    juce::Point<float> getControlPanelPosition (const juce::Point<int>& screenPoint) const;
+    void setRenderEngine (int engine);
+
+    int renderEngine = 10;
+    juce::String renderEngineName;
+    PluginProcessor& pluginProcessor;
+    std::unique_ptr<PluginPresetManager> presetManager;
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    std::unique_ptr<PluginSidePanel> sidePanel;
+    std::unique_ptr<PluginRightPanel> rightPanel;
+    std::unique_ptr<PluginToolbar> toolbar;
+    juce::Font menuFont;
+    std::vector<MainMenuHandler> mainMenuItems;
+    bool initialised = false;
+    std::unique_ptr<SpectrumPanel> spectrumPanel;
+    std::unique_ptr<PluginControlPanel> controlPanel;
+    std::unique_ptr<PluginStatusBar> statusBar;
+    std::unique_ptr<PluginPromoBar> promoBar;
+    std::unique_ptr<PluginLatestVersionChecker> versionChecker;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEditor)
+};
+} // namespace cmn
