@@ -1,0 +1,73 @@
+#include "AllocationCounter.h"
+
+#include <cstdlib>
+#include <new>
+
+namespace
+{
+thread_local bool countingOnThisThread = false;
+thread_local std::size_t allocationsOnThisThread = 0;
+
+void* allocate (std::size_t size)
+{
+    if (countingOnThisThread)
+        ++allocationsOnThisThread;
+
+    if (auto* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+
+    throw std::bad_alloc();
+}
+
+void* allocateAligned (std::size_t size, std::align_val_t alignment)
+{
+    if (countingOnThisThread)
+        ++allocationsOnThisThread;
+
+    const auto a = static_cast<std::size_t> (alignment);
+    const auto rounded = (size + a - 1) / a * a;
+
+    if (auto* p = std::aligned_alloc (a, rounded == 0 ? a : rounded))
+        return p;
+
+    throw std::bad_alloc();
+}
+} // namespace
+
+void* operator new (std::size_t size) { return allocate (size); }
+void* operator new[] (std::size_t size) { return allocate (size); }
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept
+{
+    try { return allocate (size); } catch (...) { return nullptr; }
+}
+void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
+{
+    try { return allocate (size); } catch (...) { return nullptr; }
+}
+void* operator new (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
+void* operator new[] (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
+void operator delete (void* p) noexcept { std::free (p); }
+void operator delete[] (void* p) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+
+namespace quorvex_test
+{
+void startCountingAllocationsOnThisThread() { countingOnThisThread = true; }
+void stopCountingAllocationsOnThisThread() { countingOnThisThread = false; }
+std::size_t allocationsCountedOnThisThread() { return allocationsOnThisThread; }
+
+ScopedAllocationCounter::ScopedAllocationCounter()
+    : wasCounting (countingOnThisThread), startCount (allocationsOnThisThread)
+{
+    countingOnThisThread = true;
+}
+
+ScopedAllocationCounter::~ScopedAllocationCounter() { countingOnThisThread = wasCounting; }
+
+std::size_t ScopedAllocationCounter::getCount() const { return allocationsOnThisThread - startCount; }
+} // namespace quorvex_test
