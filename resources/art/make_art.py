@@ -63,6 +63,13 @@ def polar(cx, cy, radius, degrees):
     return cx + radius * math.sin(rad), cy - radius * math.cos(rad)
 
 
+def mix(c0, c1, t):
+    """Blends two #rrggbb colours: t = 0 gives c0, t = 1 gives c1."""
+    a = [int(c0[i:i + 2], 16) for i in (1, 3, 5)]
+    b = [int(c1[i:i + 2], 16) for i in (1, 3, 5)]
+    return "#%02x%02x%02x" % tuple(int(round(x + (y - x) * t)) for x, y in zip(a, b))
+
+
 def svg_document(width, height, body, view_box=None, stretch=False):
     view_box = view_box or (0, 0, width, height)
     aspect = ' preserveAspectRatio="none"' if stretch else ""
@@ -116,12 +123,6 @@ def brushed_disc(radius, dark, light, steps=90, lobes=2, phase=-40.0):
         parts.append('<path d="M0 0L%s %sA%s %s 0 0 1 %s %sZ" fill="%s"/>'
                      % (fmt(x0), fmt(y0), fmt(radius), fmt(radius), fmt(x1), fmt(y1), colour))
     return "\n".join(parts)
-
-
-def mix(c0, c1, t):
-    a = [int(c0[i:i + 2], 16) for i in (1, 3, 5)]
-    b = [int(c1[i:i + 2], 16) for i in (1, 3, 5)]
-    return "#%02x%02x%02x" % tuple(int(round(x + (y - x) * t)) for x, y in zip(a, b))
 
 
 KNOB_SKIRT_R = 27.0
@@ -282,7 +283,7 @@ def value_window(spot):
     """Amber read-out behind the knob's black value text."""
     x, y, w, h = spot.text_box
     cx, cy = x + w / 2, y + h / 2
-    ww, wh = (min(w, 40), 17) if spot.text_box[3] == 20 else (min(w, 40), 17)
+    ww, wh = min(w, 40), 17
     wx, wy = cx - ww / 2, cy - wh / 2
     return ('<rect x="%(x1)s" y="%(y1)s" width="%(w1)s" height="%(h1)s" rx="3.2" fill="#000" fill-opacity="0.65"/>'
             '<rect x="%(x1)s" y="%(y2)s" width="%(w1)s" height="%(h1)s" rx="3.2" fill="#fff" fill-opacity="0.07"/>'

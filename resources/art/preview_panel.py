@@ -10,6 +10,7 @@ order, the parameters' defaults otherwise. Needs the same Debian packages as mak
 
 import base64
 import math
+import subprocess
 import sys
 
 import make_art
@@ -47,7 +48,6 @@ def main():
     values = [int(v) for v in sys.argv[3:]] + DEFAULT_VALUES[len(sys.argv[3:]):]
     width, height = round(make_art.PANEL_W * scale), round(make_art.PANEL_H * scale)
     svg = preview_svg(values[:7])
-    import subprocess
     subprocess.run(["rsvg-convert", "-f", "png", "-w", str(width), "-h", str(height), "-o", out],
                    input=svg.encode("utf-8"), check=True)
 
