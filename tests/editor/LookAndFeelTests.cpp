@@ -228,6 +228,10 @@ TEST (PluginLookAndFeel, PopupMenuItems)
     EXPECT_EQ (height, 10);
     lf.getIdealPopupMenuItemSize ("x", true, 30, width, height);
     EXPECT_EQ (height, 3);
+    lf.getIdealPopupMenuItemSize ("Preset", false, 0, width, height);
+    EXPECT_EQ (height, 26); // round(17 x 1.5), the popup font's height
+    lf.getIdealPopupMenuItemSize ("Preset", false, 30, width, height);
+    EXPECT_EQ (height, 30);
 }
 
 TEST (PluginLookAndFeel, TooltipOpensAwayFromTheParentCentre)
