@@ -34,6 +34,11 @@ public:
         std::function<void()> action;
     };
 
+    // The main menu's header band and its content (list and footer), defined in files of
+    // their own.
+    class MainMenuHeader;
+    class MainMenuContent;
+
     explicit PluginEditor (PluginProcessor& processor);
     ~PluginEditor() override;
 
