@@ -108,6 +108,21 @@ inline void writePresetFile (const juce::File& file, const juce::String& uid, co
     ASSERT_TRUE (root.writeTo (file));
 }
 
+// Every parameter at its default (the processor's defaults snapshot), with some changed.
+inline std::map<juce::String, double> allParameters (const std::map<juce::String, double>& changed = {})
+{
+    QuorvexProcessor defaults;
+    std::map<juce::String, double> values;
+
+    for (int i = 0; i < defaults.defaultState.getNumAttributes(); ++i)
+        values[defaults.defaultState.getAttributeName (i)] = defaults.defaultState.getAttributeValue (i).getDoubleValue();
+
+    for (const auto& [id, value] : changed)
+        values[id] = value;
+
+    return values;
+}
+
 inline juce::String uidFor (int n)
 {
     return "{00000000-0000-0000-0000-" + juce::String (n).paddedLeft ('0', 12) + "}";
