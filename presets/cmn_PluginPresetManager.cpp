@@ -688,6 +688,65 @@ juce::String PluginPresetManager::getUniquePresetName (const juce::String& name)
 }
 
 //==============================================================================
+bool PluginPresetManager::isInterestedInFileDrag (const juce::StringArray& files) const
+{
+    for (const auto& path : files)
+        if (juce::File (path).getFileExtension().equalsIgnoreCase (presetFileExtension))
+            return true;
+
+    return false;
+}
+
+void PluginPresetManager::filesDropped (const juce::StringArray& files)
+{
+    static const juce::String droppedPresetName { "dropped_preset" };
+    juce::File lastImported;
+
+    for (const auto& path : files)
+    {
+        const juce::File dropped (path);
+
+        if (! dropped.getFileExtension().equalsIgnoreCase (presetFileExtension))
+            continue;
+
+        juce::XmlElement element (presetElementTagPrefix + juce::String (lastItemId));
+        parseFileToXmlElement (dropped, element);
+
+        const auto name = getUniquePresetName (element.hasAttribute (presetNameAttr)
+                                                   ? element.getStringAttribute (presetNameAttr)
+                                                   : droppedPresetName);
+        element.setAttribute (presetNameAttr, name);
+
+        const auto userFolder = presetsFolder.getChildFile (userPresetLocation);
+        userFolder.createDirectory();
+        const auto target = userFolder.getNonexistentChildFile (legalPresetFileName (name), presetFileExtension, true);
+
+        // A uid that is missing or names a preset already listed is replaced by one made
+        // from the target path, salted further with a counter while that one is taken too.
+        PresetInfo existing;
+        auto uid = element.getStringAttribute (presetGuidAttr);
+
+        for (int attempt = 0; uid.isEmpty() || findPresetInfo (uid, existing); ++attempt)
+            uid = createGUID (target.getFullPathName() + (attempt == 0 ? juce::String() : "#" + juce::String (attempt)));
+
+        element.setAttribute (presetGuidAttr, uid);
+
+        if (writeXmlElementToFile (element, target, true))
+            lastImported = target;
+    }
+
+    if (! lastImported.existsAsFile())
+        return;
+
+    scanAllPresets();
+
+    PresetInfo imported;
+
+    if (findPresetInfo (lastImported, imported))
+        gotoPreset (imported.itemId);
+}
+
+//==============================================================================
 juce::AudioProcessorEditor* PluginPresetManager::findEditorOfSelector() const
 {
     if (presetCombo == nullptr)

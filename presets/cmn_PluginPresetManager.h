@@ -103,6 +103,10 @@ public:
     juce::String getUniquePresetName (const juce::String& name) const;
     bool hasPresetWithName (const juce::String& name, const juce::XmlElement* parent = nullptr) const;
 
+    // Import of preset files dropped on the editor.
+    bool isInterestedInFileDrag (const juce::StringArray& files) const;
+    void filesDropped (const juce::StringArray& files);
+
     // Preset dialogs.
     void deleteCurrentPresetAskUser();
     // The action of the delete question's Ok button.
