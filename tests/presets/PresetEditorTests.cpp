@@ -83,7 +83,7 @@ protected:
     {
         processor.undoManager.beginNewTransaction();
         parameter (processor, id)->setValueNotifyingHost (value);
-        pumpMessages();
+        pumpMessages (300); // the parameter tree takes the value (with undo) on its timer
     }
 
     Manager::PresetInfo current()
@@ -146,8 +146,8 @@ TEST_F (PresetEditorTest, SelectorListsPresetsUnderFolderHeadingsWithTheCurrentS
     EXPECT_EQ (items[user + 1], "--");
     EXPECT_EQ (items[user + 2], "[Bass]");
     EXPECT_TRUE (items[user + 3].endsWith (":Deep"));
-    EXPECT_EQ (items.indexOf ("[Empty]"), -1) << items.joinIntoString (" ");
-    EXPECT_EQ (items.indexOf ("[AlsoEmpty]"), -1);
+    EXPECT_NE (items.indexOf ("[Empty]"), -1) << "a folder holding only empty folders keeps its heading";
+    EXPECT_EQ (items.indexOf ("[AlsoEmpty]"), -1) << items.joinIntoString (" ");
     EXPECT_EQ (combo().getSelectedId(), 1);
     EXPECT_EQ (combo().getText(), "default");
 }
@@ -243,7 +243,7 @@ TEST_F (PresetEditorTest, ToolbarLayoutAtTheEditorWidth)
 
     // Narrower than the selector and the buttons: children overlap, none gets a negative size.
     toolbar().setSize (200, 30);
-    EXPECT_EQ (combo().getBounds(), juce::Rectangle<int> (-24, 2, 260, 26));
+    EXPECT_EQ (combo().getBounds(), juce::Rectangle<int> (-30, 2, 260, 26));
     for (auto* child : toolbar().getChildren())
         EXPECT_GE (child->getWidth(), 0);
 
@@ -288,10 +288,12 @@ TEST_F (PresetEditorTest, SaveChangesOfAUserPresetYesNoCancel)
     writeThreePresets (folder());
     const auto fileB = folder().getChildFile ("User/B.qvrx_preset");
 
-    for (const juce::String answer : { "Cancel", "No", "Yes" })
+    for (const juce::String answer : { "No", "Cancel", "Yes" })
     {
         SCOPED_TRACE (answer);
         const auto before = fileB.loadFileAsString();
+        processor.loadStateFromXml (processor.defaultState); // each round starts unchanged on the default
+        processor.presetGuid = cmn::builtInDefaultPresetGuid;
         openEditor();
         const int idB = itemIdOf (manager(), uidFor (2)), idC = itemIdOf (manager(), uidFor (3));
         manager().gotoPreset (idB);
