@@ -47,8 +47,9 @@ class TemporaryHome
 public:
     TemporaryHome()
     {
+        // Test processes run in parallel: a random name keeps their homes apart.
         home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getNonexistentChildFile ("quorvex_presets_home", "", false);
+                   .getChildFile ("quorvex_presets_home_" + juce::Uuid().toDashedString());
         home.createDirectory();
         setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
         setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
