@@ -1,0 +1,370 @@
+#include "EditorTestSupport.h"
+#include "MenuTestSupport.h"
+
+#include "cmn_MainMenuContent.h"
+#include "cmn_MainMenuFooter.h"
+#include "cmn_MainMenuHeader.h"
+#include "cmn_MainMenuList.h"
+#include "cmn_PluginLookAndFeel.h"
+#include "cmn_PluginRightPanel.h"
+#include "cmn_PluginSidePanel.h"
+#include "cmn_PluginToolbar.h"
+
+#include <memory>
+
+using namespace menu_test;
+using quorvex_test::EditorHarness;
+
+namespace
+{
+[[maybe_unused]] auto* const userFolders = ::testing::AddGlobalTestEnvironment (new quorvex_test::TemporaryUserFolders);
+
+constexpr int menuWidth = 250, headerHeight = 60, rowHeight = 44;
+
+// The product's editor at its first size (973 x 480) inside a window of its own, so that
+// clicks and keys arrive through a peer as they do in a host.
+class MainMenuTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        auto& opened = harness.openEditor();
+        editor = &opened;
+        window = std::make_unique<TestWindow> (editor->getWidth(), editor->getHeight());
+        window->addAndMakeVisible (*editor);
+        ASSERT_NE (editor->sidePanel, nullptr);
+        panel = editor->sidePanel.get();
+    }
+
+    void TearDown() override
+    {
+        if (window != nullptr && editor != nullptr)
+            window->removeChildComponent (editor);
+
+        harness.closeEditor();
+        window.reset();
+        pump (20);
+    }
+
+    void showMenuAndWait()
+    {
+        panel->showOrHide (true);
+        ASSERT_TRUE (pumpUntil ([this] { return slideHasEnded (*panel) && panel->getX() == 0; }));
+        pump (30);
+    }
+
+    cmn::PluginEditor::MainMenuContent& content()
+    {
+        return *dynamic_cast<cmn::PluginEditor::MainMenuContent*> (panel->getContent());
+    }
+
+    // The centre of a menu row, in the window's coordinates.
+    juce::Point<int> rowCentre (int row)
+    {
+        auto& list = *content().list;
+        const auto inList = list.getRowPosition (row, true).getCentre();
+        return window->getLocalPoint (&list, inList);
+    }
+
+    juce::Rectangle<int> overlayBounds() const { return panel->getDismissComponent()->getBounds(); }
+
+    EditorHarness harness;
+    QuorvexEditor* editor = nullptr;
+    std::unique_ptr<TestWindow> window;
+    cmn::PluginSidePanel* panel = nullptr;
+};
+
+// The image the desktop's animator slides while the real panel is hidden: the only child of
+// the editor that is none of the editor's own components.
+juce::Component* findSlidingImage (cmn::PluginEditor& editor)
+{
+    for (auto* child : editor.getChildren())
+    {
+        if (child == editor.sidePanel.get() || child == editor.sidePanel->getDismissComponent()
+            || child == editor.toolbar.get() || child == editor.statusBar.get() || child == editor.promoBar.get()
+            || child == editor.rightPanel.get() || child == editor.spectrumPanel.get()
+            || child == editor.controlPanel.get()
+            || dynamic_cast<juce::ResizableCornerComponent*> (child) != nullptr)
+            continue;
+
+        if (! child->isVisible() || child->getWidth() != menuWidth)
+            continue;
+
+        return child;
+    }
+
+    return nullptr;
+}
+} // namespace
+
+//==============================================================================
+TEST_F (MainMenuTest, IsBuiltHiddenOutsideTheLeftEdgeWithHeaderListAndFooter)
+{
+    EXPECT_EQ (panel->getBounds(), juce::Rectangle<int> (-menuWidth, 0, menuWidth, 480));
+    EXPECT_FALSE (panel->isPanelShowing());
+    EXPECT_EQ (overlayBounds(), juce::Rectangle<int>());
+    EXPECT_EQ (panel->getShadowArea().getWidth(), 0);
+
+    auto* header = dynamic_cast<cmn::PluginEditor::MainMenuHeader*> (panel->getTitleBarComponent());
+    ASSERT_NE (header, nullptr);
+    EXPECT_EQ (header->getBounds(), juce::Rectangle<int> (0, 0, menuWidth, headerHeight));
+    EXPECT_EQ (panel->getCloseButton()->getBounds(), juce::Rectangle<int> (218, 6, 26, 26));
+
+    auto& menu = content();
+    EXPECT_EQ (menu.getBounds(), juce::Rectangle<int> (0, headerHeight, menuWidth, 480 - headerHeight));
+    EXPECT_EQ (menu.footer->getBounds(), juce::Rectangle<int> (0, 480 - headerHeight - 60, menuWidth, 60));
+    EXPECT_EQ (menu.list->getBounds(), juce::Rectangle<int> (0, 0, menuWidth, 480 - headerHeight - 60));
+    EXPECT_EQ (menu.list->getRowHeight(), rowHeight);
+    EXPECT_EQ (menu.list->getListBoxModel(), editor);
+    EXPECT_FALSE (menu.list->getWantsKeyboardFocus());
+
+    ASSERT_EQ (editor->getNumRows(), 4);
+    const char* const texts[] = { "Reset to defaults", "Open preset folder...", "Check for latest update...", "About..." };
+
+    for (int row = 0; row < 4; ++row)
+        EXPECT_EQ (editor->getMainMenuItems()[(size_t) row].text, texts[row]);
+
+    EXPECT_EQ (editor->getMouseCursorForRow (2), juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
+}
+
+TEST_F (MainMenuTest, TheRightPanelExistsHiddenAndItsCloseButtonHidesIt)
+{
+    auto* rightPanel = editor->rightPanel.get();
+    ASSERT_NE (rightPanel, nullptr);
+    EXPECT_FALSE (rightPanel->isVisible());
+    EXPECT_EQ (rightPanel->getWidth(), 250);
+    EXPECT_EQ (rightPanel->getCloseButton()->getBounds(), juce::Rectangle<int> (250 - 28, 2, 26, 26));
+
+    rightPanel->setVisible (true);
+    click (*window, window->getLocalPoint (rightPanel->getCloseButton(), juce::Point<int> (13, 13)));
+    EXPECT_FALSE (rightPanel->isVisible());
+}
+
+TEST_F (MainMenuTest, FooterNamesMakerProductVersionAndRenderingEngine)
+{
+    auto& footer = *content().footer;
+    EXPECT_EQ (footer.getNameLine(), "Vantrel Quorvex");
+    EXPECT_EQ (footer.getVersionLine(), "Version 1.0.0, " + editor->renderEngineName);
+
+    // Outside any window no rendering engine is selected: the line ends in a comma and a blank.
+    window->removeChildComponent (editor);
+    EXPECT_EQ (editor->renderEngineName, "");
+    EXPECT_EQ (footer.getVersionLine(), "Version 1.0.0, ");
+}
+
+TEST_F (MainMenuTest, MenuButtonShowsTheMenuAndTheOverlayDimsTheEditor)
+{
+    ASSERT_NE (editor->toolbar, nullptr);
+    auto* menuButton = editor->toolbar->menuButton.get();
+    ASSERT_NE (menuButton, nullptr);
+
+    click (*window, window->getLocalPoint (menuButton, menuButton->getLocalBounds().getCentre()));
+    ASSERT_TRUE (pumpUntil ([this] { return panel->isPanelShowing(); }));
+    EXPECT_EQ (overlayBounds(), juce::Rectangle<int> (0, 0, 973, 480));
+
+    ASSERT_TRUE (pumpUntil ([this] { return slideHasEnded (*panel) && panel->getX() == 0; }));
+    EXPECT_EQ (panel->getBounds(), juce::Rectangle<int> (0, 0, menuWidth, 480));
+    EXPECT_TRUE (panel->isVisible());
+}
+
+//==============================================================================
+TEST_F (MainMenuTest, ChoosingAnEntrySlidesOutFirstAndRunsTheActionFromAPostedCall)
+{
+    showMenuAndWait();
+
+    struct Seen
+    {
+        int calls = 0;
+        bool panelShowing = true, sliding = false;
+    } seen;
+
+    editor->mainMenuItems[3].action = [this, &seen]
+    {
+        ++seen.calls;
+        seen.panelShowing = panel->isPanelShowing();
+        seen.sliding = ! slideHasEnded (*panel);
+    };
+
+    click (*window, rowCentre (3));
+
+    // The click has been handled: the panel is on its way out, the action not yet run.
+    EXPECT_FALSE (panel->isPanelShowing());
+    EXPECT_EQ (seen.calls, 0);
+    EXPECT_EQ (content().list->getNumSelectedRows(), 0) << "the selection is cleared at once";
+
+    // The sliding image was taken before the selection was cleared: it shows row 3
+    // highlighted and row 0 in the menu colour.
+    const auto& lf = cmn::getAppLookAndFeel();
+    auto* image = findSlidingImage (*editor);
+    ASSERT_NE (image, nullptr);
+    const auto snapshot = image->createComponentSnapshot (image->getLocalBounds(), true, 1.0f);
+    EXPECT_EQ (snapshot.getPixelAt (240, headerHeight + 3 * rowHeight + 4), lf.menuHighlightColour);
+    EXPECT_EQ (snapshot.getPixelAt (240, headerHeight + 0 * rowHeight + 4), lf.menuColour);
+
+    ASSERT_TRUE (pumpUntil ([&seen] { return seen.calls > 0; }));
+    EXPECT_EQ (seen.calls, 1);
+    EXPECT_FALSE (seen.panelShowing);
+    EXPECT_TRUE (seen.sliding) << "the action runs while the menu slides out";
+
+    pump (400);
+    EXPECT_EQ (seen.calls, 1) << "clearing the selection runs nothing";
+}
+
+TEST_F (MainMenuTest, APostedActionDoesNothingOnceTheEditorIsGone)
+{
+    showMenuAndWait();
+
+    auto calls = std::make_shared<int> (0);
+    editor->mainMenuItems[3].action = [calls] { ++*calls; };
+
+    click (*window, rowCentre (3));
+    window->removeChildComponent (editor);
+    harness.closeEditor();
+    editor = nullptr;
+
+    pump (100);
+    EXPECT_EQ (*calls, 0);
+}
+
+TEST_F (MainMenuTest, SelectedRowIsPaintedInTheHighlightColourWithItsText)
+{
+    const auto& lf = cmn::getAppLookAndFeel();
+    juce::Image selected (juce::Image::ARGB, menuWidth, rowHeight, true);
+    juce::Image unselected (juce::Image::ARGB, menuWidth, rowHeight, true);
+
+    {
+        juce::Graphics g (selected);
+        editor->paintListBoxItem (0, g, menuWidth, rowHeight, true);
+    }
+    {
+        juce::Graphics g (unselected);
+        editor->paintListBoxItem (0, g, menuWidth, rowHeight, false);
+    }
+
+    EXPECT_EQ (selected.getPixelAt (4, 4), lf.menuHighlightColour);
+    EXPECT_EQ (unselected.getPixelAt (4, 4).getAlpha(), 0) << "unselected rows show the list's background";
+
+    // The text starts 12 pixels in: nothing is drawn left of it.
+    auto textPixels = 0, pixelsLeftOfIndent = 0;
+
+    for (int y = 0; y < rowHeight; ++y)
+        for (int x = 0; x < menuWidth; ++x)
+            if (unselected.getPixelAt (x, y).getAlpha() > 0)
+                ++(x < 12 ? pixelsLeftOfIndent : textPixels);
+
+    EXPECT_GT (textPixels, 50);
+    EXPECT_EQ (pixelsLeftOfIndent, 0);
+}
+
+TEST_F (MainMenuTest, HeaderShowsTheLogoInItsBoxOnTheHeaderColour)
+{
+    auto* header = dynamic_cast<cmn::PluginEditor::MainMenuHeader*> (panel->getTitleBarComponent());
+    ASSERT_NE (header, nullptr);
+    ASSERT_TRUE (header->logo.isValid());
+
+    const auto image = header->createComponentSnapshot (header->getLocalBounds(), true, 1.0f);
+    const auto headerColour = cmn::getAppLookAndFeel().menuHeaderColour;
+
+    EXPECT_EQ (image.getPixelAt (5, 5), headerColour);
+    EXPECT_EQ (image.getPixelAt (100, 30), headerColour);
+
+    // The logo box is (15, 15, 30, 30): something other than the header colour is drawn there.
+    auto logoPixels = 0;
+
+    for (int y = 15; y < 45; ++y)
+        for (int x = 15; x < 45; ++x)
+            if (image.getPixelAt (x, y) != headerColour)
+                ++logoPixels;
+
+    EXPECT_GT (logoPixels, 30);
+}
+
+//==============================================================================
+TEST_F (MainMenuTest, EscapeWithAModifierDoesNothingAndPlainEscapeHides)
+{
+    showMenuAndWait();
+
+    if (! panel->hasKeyboardFocus (true))
+        GTEST_SKIP() << "this display did not give the test window the keyboard focus";
+
+    const juce::ModifierKeys modifiers[] = { juce::ModifierKeys::shiftModifier, juce::ModifierKeys::ctrlModifier,
+                                             juce::ModifierKeys::altModifier, juce::ModifierKeys::commandModifier };
+
+    for (auto modifier : modifiers)
+    {
+        pressKey (*window, juce::KeyPress (juce::KeyPress::escapeKey, modifier, 0));
+        pump (50);
+        EXPECT_TRUE (panel->isPanelShowing()) << "modifier flags " << modifier.getRawFlags();
+    }
+
+    pressKey (*window, juce::KeyPress (juce::KeyPress::escapeKey));
+    EXPECT_TRUE (pumpUntil ([this] { return ! panel->isPanelShowing(); }));
+}
+
+TEST_F (MainMenuTest, AClickBesideTheMenuHidesItAndTheOverlayShrinksOnceHidden)
+{
+    showMenuAndWait();
+
+    click (*window, { 600, 200 });
+    EXPECT_FALSE (panel->isPanelShowing());
+    EXPECT_EQ (overlayBounds(), juce::Rectangle<int> (0, 0, 973, 480)) << "still covering during the slide-out";
+
+    ASSERT_TRUE (pumpUntil ([this] { return slideHasEnded (*panel) && ! panel->isVisible(); }));
+    EXPECT_EQ (overlayBounds(), juce::Rectangle<int> (0, 0, 0, 0));
+    EXPECT_EQ (panel->getBounds(), juce::Rectangle<int> (-menuWidth, 0, menuWidth, 480));
+}
+
+// The overlay covers the editor while the menu is out, so a drag-to-close can only start
+// outside the editor: here in a second window to the editor's right.
+TEST_F (MainMenuTest, DragToCloseReleasedAfter124PixelsSlidesBackAndAfter125SlidesOut)
+{
+    struct Case
+    {
+        int releaseX;  // in the editor's coordinates; the menu's right edge starts at 250
+        bool staysShown;
+    };
+
+    const Case cases[] = { { 126, true }, { 125, false } };
+
+    TestWindow elsewhere (200, 200);
+    elsewhere.setTopLeftPosition (window->getRight() + 20, 0);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.releaseX);
+        showMenuAndWait();
+
+        const auto toElsewhere = [&] (int editorX)
+        { return elsewhere.getLocalPoint (editor, juce::Point<int> (editorX, 200)); };
+
+        drag (elsewhere, { 50, 50 }, { toElsewhere (200), toElsewhere (c.releaseX) });
+
+        EXPECT_EQ (panel->isPanelShowing(), c.staysShown);
+        ASSERT_TRUE (pumpUntil ([this] { return slideHasEnded (*panel); }));
+        pump (30);
+        EXPECT_EQ (panel->getX(), c.staysShown ? 0 : -menuWidth);
+    }
+}
+
+TEST_F (MainMenuTest, HiddenMenuFollowsTheEditorsHeightWithoutAnimating)
+{
+    editor->setSize (1100, 560);
+
+    EXPECT_EQ (panel->getBounds(), juce::Rectangle<int> (-menuWidth, 0, menuWidth, 560));
+    EXPECT_TRUE (slideHasEnded (*panel));
+    EXPECT_EQ (overlayBounds(), juce::Rectangle<int>());
+    EXPECT_EQ (content().getHeight(), 560 - headerHeight);
+}
+
+TEST_F (MainMenuTest, ScreenshotWithTheMenuOpen)
+{
+    showMenuAndWait();
+
+    const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+    EXPECT_TRUE (quorvex_test::saveScreenshot (image, "main_menu_open.png"));
+
+    // The overlay dims the editor right of the menu; the menu itself is not dimmed.
+    const auto& lf = cmn::getAppLookAndFeel();
+    EXPECT_EQ (image.getPixelAt (5, headerHeight + rowHeight * 4 + 20), lf.menuColour);
+    EXPECT_LT (image.getPixelAt (960, 10).getBrightness(), lf.toolbarColour.getBrightness() + 0.001f);
+}
