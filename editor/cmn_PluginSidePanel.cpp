@@ -151,14 +151,20 @@ void PluginSidePanel::showOrHide (bool show)
     if (parent == nullptr)
         return;
 
+    const auto target = getTargetBounds (parent->getLocalBounds(), show);
+    auto& animator = juce::Desktop::getInstance().getAnimator();
+
+    // Already sliding there: a second request (the list clearing its selection, a click on
+    // the overlay during the slide-out) must not restart the slide with a fresh image.
+    if (animate && show == isShowing && animator.isAnimating (this) && animator.getComponentDestination (this) == target)
+        return;
+
     isShowing = show;
-    const auto target = getTargetBounds (parent->getLocalBounds(), isShowing);
 
     // With a proxy the animator hides the panel and slides a snapshot of it; at the end it
     // puts the panel itself at the target.
     if (animate)
-        juce::Desktop::getInstance().getAnimator().animateComponent (this, target, slideFinalAlpha, slideDurationMs,
-                                                                     true, slideStartSpeed, slideEndSpeed);
+        animator.animateComponent (this, target, slideFinalAlpha, slideDurationMs, true, slideStartSpeed, slideEndSpeed);
     else
         setBounds (target);
 

@@ -74,24 +74,13 @@ protected:
     cmn::PluginSidePanel* panel = nullptr;
 };
 
-// The image the desktop's animator slides while the real panel is hidden: the only child of
-// the editor that is none of the editor's own components.
-juce::Component* findSlidingImage (cmn::PluginEditor& editor)
+// The image the desktop's animator slides while the real panel is hidden: a child that the
+// editor did not have before the slide began.
+juce::Component* findNewChild (juce::Component& parent, const juce::Array<juce::Component*>& before)
 {
-    for (auto* child : editor.getChildren())
-    {
-        if (child == editor.sidePanel.get() || child == editor.sidePanel->getDismissComponent()
-            || child == editor.toolbar.get() || child == editor.statusBar.get() || child == editor.promoBar.get()
-            || child == editor.rightPanel.get() || child == editor.spectrumPanel.get()
-            || child == editor.controlPanel.get()
-            || dynamic_cast<juce::ResizableCornerComponent*> (child) != nullptr)
-            continue;
-
-        if (! child->isVisible() || child->getWidth() != menuWidth)
-            continue;
-
-        return child;
-    }
+    for (auto* child : parent.getChildren())
+        if (! before.contains (child) && child->isVisible())
+            return child;
 
     return nullptr;
 }
@@ -115,7 +104,7 @@ TEST_F (MainMenuTest, IsBuiltHiddenOutsideTheLeftEdgeWithHeaderListAndFooter)
     EXPECT_EQ (menu.footer->getBounds(), juce::Rectangle<int> (0, 480 - headerHeight - 60, menuWidth, 60));
     EXPECT_EQ (menu.list->getBounds(), juce::Rectangle<int> (0, 0, menuWidth, 480 - headerHeight - 60));
     EXPECT_EQ (menu.list->getRowHeight(), rowHeight);
-    EXPECT_EQ (menu.list->getListBoxModel(), editor);
+    EXPECT_EQ (menu.list->getModel(), editor);
     EXPECT_FALSE (menu.list->getWantsKeyboardFocus());
 
     ASSERT_EQ (editor->getNumRows(), 4);
@@ -185,6 +174,7 @@ TEST_F (MainMenuTest, ChoosingAnEntrySlidesOutFirstAndRunsTheActionFromAPostedCa
         seen.sliding = ! slideHasEnded (*panel);
     };
 
+    const auto childrenBefore = editor->getChildren();
     click (*window, rowCentre (3));
 
     // The click has been handled: the panel is on its way out, the action not yet run.
@@ -195,7 +185,7 @@ TEST_F (MainMenuTest, ChoosingAnEntrySlidesOutFirstAndRunsTheActionFromAPostedCa
     // The sliding image was taken before the selection was cleared: it shows row 3
     // highlighted and row 0 in the menu colour.
     const auto& lf = cmn::getAppLookAndFeel();
-    auto* image = findSlidingImage (*editor);
+    auto* image = findNewChild (*editor, childrenBefore);
     ASSERT_NE (image, nullptr);
     const auto snapshot = image->createComponentSnapshot (image->getLocalBounds(), true, 1.0f);
     EXPECT_EQ (snapshot.getPixelAt (240, headerHeight + 3 * rowHeight + 4), lf.menuHighlightColour);

@@ -253,8 +253,13 @@ TEST (StandaloneSettingsDialog, TheContentFollowsTheDeviceSelectorsHeight)
     ASSERT_NE (settings, nullptr);
     pump (100);
 
-    settings->deviceSelector.setSize (500, 333);
-    EXPECT_EQ (settings->getHeight(), 333 + 36);
+    // Taller rows make the selector size itself taller; the content follows, with the
+    // mute row now 30 + 15 high.
+    const auto selectorHeightBefore = settings->deviceSelector.getHeight();
+    settings->deviceSelector.setItemHeight (30);
+
+    EXPECT_GT (settings->deviceSelector.getHeight(), selectorHeightBefore);
+    EXPECT_EQ (settings->getHeight(), settings->deviceSelector.getHeight() + 45);
 
     closeDialog (*dialog);
 }
