@@ -227,15 +227,30 @@ TEST_F (SidePanelTest, HideKeepsTheOverlayDuringTheSlideAndShrinksItAtTheEnd)
 {
     showAndWait();
 
+    const auto childrenBefore = window->getChildren();
     panel->showOrHide (false);
-    pump (60);
+    pump (100);
     ASSERT_FALSE (slideHasEnded (*panel)) << "the 250 ms slide should still run";
     EXPECT_EQ (overlayBounds(), juce::Rectangle<int> (0, 0, 1000, 600));
 
-    // A click on the overlay during the slide-out is swallowed and only repeats the hide.
+    // The animator slides an image of the panel; it is on its way out.
+    juce::Component::SafePointer<juce::Component> slidingImage;
+
+    for (auto* child : window->getChildren())
+        if (! childrenBefore.contains (child))
+            slidingImage = child;
+
+    ASSERT_NE (slidingImage, nullptr);
+    const auto imageX = slidingImage->getX();
+    EXPECT_LT (imageX, 0);
+
+    // A click on the overlay during the slide-out is swallowed and only repeats the hide,
+    // without restarting the slide.
     click (*window, { 700, 300 });
     EXPECT_EQ (target->presses, 0);
     EXPECT_FALSE (panel->isPanelShowing());
+    ASSERT_NE (slidingImage, nullptr);
+    EXPECT_LE (slidingImage->getX(), imageX);
 
     ASSERT_TRUE (waitUntilHidden());
     EXPECT_EQ (panel->getBounds(), juce::Rectangle<int> (-250, 0, 250, 600));
