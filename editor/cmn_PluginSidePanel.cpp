@@ -123,7 +123,7 @@ void PluginSidePanel::enableDismissComponent (bool enable)
     dismissComponent = std::make_unique<DismissComponent> (*this);
     dismissComponent->setAlwaysOnTop (true);
 
-    if (parent != nullptr)
+    if (getParentComponent() != nullptr && parent != nullptr)
     {
         parent->addAndMakeVisible (*dismissComponent);
         toFront (true);
