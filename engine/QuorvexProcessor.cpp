@@ -1,5 +1,7 @@
 #include "QuorvexProcessor.h"
 
+#include "QuorvexEditor.h"
+
 #include <cmath>
 #include <cstdlib>
 
@@ -135,7 +137,14 @@ QuorvexProcessor::QuorvexProcessor()
 
 juce::AudioProcessorEditor* QuorvexProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    auto* editor = new QuorvexEditor (*this);
+
+    // -1 x -1 means no editor has stored its size yet; any other pair is used as stored.
+    const auto size = editorWidth == -1 && editorHeight == -1 ? editor->getDefaultEditorSize()
+                                                              : std::make_pair (editorWidth, editorHeight);
+    editor->setBounds (editor->getX(), editor->getY(), juce::jmax (0, size.first), juce::jmax (0, size.second));
+    editor->initialise();
+    return editor;
 }
 
 void QuorvexProcessor::parameterChanged (const juce::String& parameterID, float newValue)
