@@ -1,0 +1,353 @@
+#include "EditorTestSupport.h"
+
+#include <cmath>
+
+using quorvex_test::EditorHarness;
+using quorvex_test::pumpMessages;
+
+namespace
+{
+[[maybe_unused]] auto* const userFolders = ::testing::AddGlobalTestEnvironment (new quorvex_test::TemporaryUserFolders);
+
+// Front plate 853 x 206 plus the shell's margins of 120 x 200.
+constexpr int minimumWidth = 973, minimumHeight = 406;
+} // namespace
+
+//==============================================================================
+TEST (EditorShellSize, FirstEditorOpensAtMinimumWidthAndDefaultHeight)
+{
+    EditorHarness h;
+    auto& editor = h.openEditor();
+
+    EXPECT_EQ (editor.getWidth(), 973);
+    EXPECT_EQ (editor.getHeight(), 480);
+
+    auto* constrainer = editor.getConstrainer();
+    ASSERT_NE (constrainer, nullptr);
+    EXPECT_EQ (constrainer->getMinimumWidth(), minimumWidth);
+    EXPECT_EQ (constrainer->getMinimumHeight(), minimumHeight);
+    EXPECT_EQ (constrainer->getMaximumWidth(), 10000);
+    EXPECT_EQ (constrainer->getMaximumHeight(), 10000);
+    EXPECT_TRUE (editor.isResizable());
+
+    // Neither the construction size nor the opening size is the user's.
+    EXPECT_EQ (h.processor->editorWidth, -1);
+    EXPECT_EQ (h.processor->editorHeight, -1);
+    EXPECT_TRUE (editor.initialised);
+    EXPECT_NE (editor.versionChecker, nullptr);
+}
+
+TEST (EditorShellSize, StoredSizeOpensWithinTheLimits)
+{
+    struct Case
+    {
+        int storedWidth, storedHeight, expectedWidth, expectedHeight;
+    };
+
+    const Case cases[] = {
+        { 800, 300, 973, 406 },   // below the minimum: enlarged
+        { 900, 700, 973, 700 },   // narrower than the minimum only
+        { 1200, 700, 1200, 700 }, // as stored
+        { -1, 500, 973, 500 },    // one dimension missing: taken as zero, then enlarged
+        { 20000, 12000, 10000, 10000 }, // the limits constrain the opening size too
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.storedWidth) + " x " + juce::String (c.storedHeight));
+        EditorHarness h;
+        h.processor->editorWidth = c.storedWidth;
+        h.processor->editorHeight = c.storedHeight;
+
+        auto& editor = h.openEditor();
+        EXPECT_EQ (editor.getWidth(), c.expectedWidth);
+        EXPECT_EQ (editor.getHeight(), c.expectedHeight);
+        EXPECT_EQ (h.processor->editorWidth, c.storedWidth);
+        EXPECT_EQ (h.processor->editorHeight, c.storedHeight);
+    }
+}
+
+TEST (EditorShellSize, ResizesAfterOpeningAreStoredAndReused)
+{
+    EditorHarness h;
+    auto& editor = h.openEditor();
+
+    editor.setSize (1100, 650);
+    EXPECT_EQ (h.processor->editorWidth, 1100);
+    EXPECT_EQ (h.processor->editorHeight, 650);
+
+    // A host shrinking through the constrainer stops at the minimum, which is stored.
+    editor.setBoundsConstrained ({ 0, 0, 500, 200 });
+    EXPECT_EQ (editor.getWidth(), minimumWidth);
+    EXPECT_EQ (editor.getHeight(), minimumHeight);
+    EXPECT_EQ (h.processor->editorWidth, minimumWidth);
+    EXPECT_EQ (h.processor->editorHeight, minimumHeight);
+
+    editor.setBoundsConstrained ({ 0, 0, 20000, 12000 });
+    EXPECT_EQ (editor.getWidth(), 10000);
+    EXPECT_EQ (editor.getHeight(), 10000);
+
+    editor.setSize (1100, 700);
+    h.closeEditor();
+
+    auto& reopened = h.openEditor();
+    EXPECT_EQ (reopened.getWidth(), 1100);
+    EXPECT_EQ (reopened.getHeight(), 700);
+}
+
+TEST (EditorShellSize, TheProductEditorIsTheOneCreated)
+{
+    EditorHarness h;
+    auto* editor = h.processor->createEditorIfNeeded();
+    EXPECT_NE (dynamic_cast<QuorvexEditor*> (editor), nullptr);
+    EXPECT_EQ (h.processor->getActiveEditor(), editor);
+    h.processor->editorBeingDeleted (editor);
+    delete editor;
+}
+
+//==============================================================================
+TEST (EditorShellLayout, ControlPanelIsPlacedFromTheStoredPosition)
+{
+    // Without a spectrum view the area is the whole editor; the panel's centre goes to the
+    // stored fraction of it, kept inside it.
+    struct Case
+    {
+        juce::Point<float> position;
+        int editorWidth, editorHeight;
+        juce::Point<int> expectedTopLeft;
+    };
+
+    const Case cases[] = {
+        { { 0.5f, 0.0f }, 973, 406, { 60, 0 } },   // default: centred (486 - 426), at the top edge
+        { { 1.0f, 1.0f }, 973, 406, { 120, 200 } }, // bottom-right corner
+        { { 0.0f, 0.0f }, 973, 406, { 0, 0 } },
+        { { 0.25f, 0.5f }, 1200, 800, { -426 + 300, -103 + 400 } },
+        // Narrower and lower than the panel: flush with the right and bottom edges, out at the left and top.
+        { { 0.5f, 0.0f }, 500, 150, { 500 - 853, 150 - 206 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.position.x) + ", " + juce::String (c.position.y) + " in "
+                      + juce::String (c.editorWidth) + " x " + juce::String (c.editorHeight));
+        EditorHarness h;
+        h.processor->controlPanelPosition = c.position;
+        auto& editor = h.openEditor();
+
+        // Plain setSize: bypasses the limits, as a layout request may.
+        editor.setSize (c.editorWidth, c.editorHeight);
+
+        ASSERT_NE (editor.controlPanel, nullptr);
+        EXPECT_EQ (editor.controlPanel->getBounds(),
+                   juce::Rectangle<int> (c.expectedTopLeft.x, c.expectedTopLeft.y, 853, 206));
+    }
+}
+
+TEST (EditorShellLayout, ControlPanelIsTheLastChildAndMembersStayEmptyUntilTheirPanelsExist)
+{
+    EditorHarness h;
+    auto& editor = h.openEditor();
+
+    ASSERT_NE (editor.controlPanel, nullptr);
+    EXPECT_EQ (editor.controlPanel->getParentComponent(), &editor);
+    EXPECT_TRUE (editor.controlPanel->isVisible());
+
+    // Later children are the framework's always-on-top corner resizer only.
+    const auto index = editor.getIndexOfChildComponent (editor.controlPanel.get());
+    for (int i = index + 1; i < editor.getNumChildComponents(); ++i)
+        EXPECT_TRUE (editor.getChildComponent (i)->isAlwaysOnTop());
+
+    // A layout with every optional member empty still places the panel and stores the size.
+    editor.setSize (1000, 500);
+    EXPECT_EQ (h.processor->editorWidth, 1000);
+    EXPECT_EQ (editor.controlPanel->getPosition(), juce::Point<int> (-426 + 500, 0));
+}
+
+TEST (EditorShellLayout, ControlPanelPositionFromScreenPointIsRelativeAndClamped)
+{
+    EditorHarness h;
+    auto& editor = h.openEditor();
+    editor.setTopLeftPosition (40, 30);
+    const auto origin = editor.getScreenPosition();
+
+    struct Case
+    {
+        juce::Point<int> local;
+        juce::Point<float> expected;
+    };
+
+    const Case cases[] = {
+        { { 0, 0 }, { 0.0f, 0.0f } },
+        { { 973, 480 }, { 1.0f, 1.0f } },
+        { { 486, 120 }, { 486.0f / 973.0f, 0.25f } },
+        { { -50, 5000 }, { 0.0f, 1.0f } },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto result = editor.getControlPanelPosition (origin + c.local);
+        EXPECT_FLOAT_EQ (result.x, c.expected.x);
+        EXPECT_FLOAT_EQ (result.y, c.expected.y);
+    }
+}
+
+//==============================================================================
+TEST (EditorShellPaint, BackgroundAndTopBandUseThePalette)
+{
+    EditorHarness h;
+    auto& editor = h.openEditor();
+    const auto& lookAndFeel = cmn::getAppLookAndFeel();
+
+    const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    EXPECT_EQ (image.getPixelAt (3, 3).getARGB(), lookAndFeel.toolbarColour.getARGB());
+    EXPECT_EQ (image.getPixelAt (3, 29).getARGB(), lookAndFeel.toolbarColour.getARGB());
+    EXPECT_EQ (image.getPixelAt (3, 300).getARGB(), lookAndFeel.backgroundColour.getARGB());
+}
+
+TEST (EditorShellPaint, FrequencyLabelTexts)
+{
+    struct Case
+    {
+        float frequency;
+        const char* text;
+    };
+
+    const Case cases[] = {
+        { 20.0f, "20 Hz" },     { 40.0f, "40 Hz" },     { 640.0f, "640 Hz" },
+        { 1250.0f, "1.3 kHz" }, { 2500.0f, "2.5 kHz" }, { 5000.0f, "5.0 kHz" },
+        { 10000.0f, "10.0 kHz" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (cmn::PluginEditor::getFrequencyLabelText (c.frequency), c.text);
+}
+
+TEST (EditorShellPaint, FrequencyLabelPositionsFollowTheLogScale)
+{
+    // pos(f) = ln(f / 20) / ln(1000); a label starts 25 pixels left of its line.
+    EXPECT_FLOAT_EQ (cmn::PluginEditor::getFrequencyPosition (20.0f), 0.0f);
+    EXPECT_FLOAT_EQ (cmn::PluginEditor::getFrequencyPosition (20000.0f), 1.0f);
+    EXPECT_FLOAT_EQ (cmn::PluginEditor::getFrequencyPosition (0.01f), 0.0f);
+    EXPECT_NEAR (cmn::PluginEditor::getFrequencyPosition (640.0f), 0.5017166, 1e-6);
+
+    // Spectrum view at x 0 with its plot area at x 3, 967 wide (a 973-pixel view).
+    EXPECT_EQ (cmn::PluginEditor::getFrequencyLabelX (20.0f, 0, 3, 967), -22);     // drawn at 3
+    EXPECT_EQ (cmn::PluginEditor::getFrequencyLabelX (40.0f, 0, 3, 967), 75);      // 0.1003433 x 967 - 22
+    EXPECT_EQ (cmn::PluginEditor::getFrequencyLabelX (10000.0f, 0, 3, 967), 845);  // 0.8996567 x 967 - 22
+    EXPECT_EQ (cmn::PluginEditor::getFrequencyLabelX (10000.0f, 10, 3, 967), 855);
+}
+
+//==============================================================================
+TEST (EditorShellRenderEngine, FollowsTheParentAndTheEnginesThePeerOffers)
+{
+    EditorHarness h;
+    auto& editor = h.openEditor();
+
+    EXPECT_EQ (editor.renderEngine, cmn::PluginEditor::noRenderEngine);
+    EXPECT_TRUE (editor.renderEngineName.isEmpty());
+
+    // No peer: nothing is switched.
+    editor.setRenderEngine (cmn::PluginEditor::softwareRenderEngine);
+    EXPECT_EQ (editor.renderEngine, cmn::PluginEditor::noRenderEngine);
+    EXPECT_TRUE (editor.renderEngineName.isEmpty());
+
+    // Inside a window, as in a host: the preferred engine, or the last one the peer offers.
+    juce::Component window;
+    window.setSize (editor.getWidth(), editor.getHeight());
+    window.addToDesktop (0);
+    window.addAndMakeVisible (editor);
+
+    auto* peer = window.getPeer();
+    ASSERT_NE (peer, nullptr);
+    const auto offered = peer->getAvailableRenderingEngines().size();
+    ASSERT_GT (offered, 0);
+    const auto expectedEngine = juce::jmin (cmn::PluginEditor::coreGraphicsRenderEngine, offered - 1);
+
+    EXPECT_EQ (editor.renderEngine, expectedEngine);
+    EXPECT_EQ (editor.renderEngineName, expectedEngine == 0 ? "SFT" : "CG");
+
+    window.removeChildComponent (&editor);
+    EXPECT_EQ (editor.renderEngine, cmn::PluginEditor::noRenderEngine);
+    EXPECT_TRUE (editor.renderEngineName.isEmpty());
+}
+
+//==============================================================================
+TEST (EditorShellMenu, FourEntriesInMenuOrder)
+{
+    EditorHarness h;
+    auto& editor = h.openEditor();
+
+    const auto& items = editor.getMainMenuItems();
+    ASSERT_EQ (items.size(), 4u);
+    EXPECT_EQ (items[0].text, "Reset to defaults");
+    EXPECT_EQ (items[1].text, "Open preset folder...");
+    EXPECT_EQ (items[2].text, "Check for latest update...");
+    EXPECT_EQ (items[3].text, "About...");
+    EXPECT_EQ (editor.getNumRows(), 4);
+
+    for (const auto& item : items)
+        EXPECT_TRUE (item.action != nullptr);
+
+    EXPECT_FLOAT_EQ (editor.menuFont.getHeight(), 17.6f);
+    EXPECT_EQ (editor.getMouseCursorForRow (0), juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
+}
+
+TEST (EditorShellMenu, ChosenEntryRunsAfterTheCurrentEventAndNotOnceTheEditorIsGone)
+{
+    EditorHarness h;
+    auto& editor = h.openEditor();
+
+    int runs = 0;
+    editor.mainMenuItems[3].action = [&runs] { ++runs; };
+
+    editor.runMainMenuItemLater (3);
+    EXPECT_EQ (runs, 0);
+    pumpMessages();
+    EXPECT_EQ (runs, 1);
+
+    editor.runMainMenuItemLater (4);  // no such entry
+    editor.runMainMenuItemLater (-1);
+    pumpMessages();
+    EXPECT_EQ (runs, 1);
+
+    editor.runMainMenuItemLater (3);
+    h.closeEditor();
+    pumpMessages();
+    EXPECT_EQ (runs, 1);
+}
+
+TEST (EditorShellMenu, PresetEntriesAndFileDropsDoNothingWithoutAPresetManager)
+{
+    EditorHarness h;
+    auto& editor = h.openEditor();
+    ASSERT_EQ (editor.presetManager, nullptr);
+
+    editor.getMainMenuItems()[0].action();
+    editor.getMainMenuItems()[1].action();
+    EXPECT_FALSE (editor.isInterestedInFileDrag ({ "/tmp/a.qvrx_preset" }));
+    editor.filesDropped ({ "/tmp/a.qvrx_preset" }, 10, 10);
+    EXPECT_EQ (h.processor->presetGuid, cmn::builtInDefaultPresetGuid);
+}
+
+//==============================================================================
+TEST (EditorShellScreenshot, WholeEditorAtItsFirstSize)
+{
+    EditorHarness h;
+    auto& editor = h.openEditor();
+    ASSERT_EQ (editor.getBounds().getWidth(), 973);
+    ASSERT_EQ (editor.getBounds().getHeight(), 480);
+
+    juce::Component window;
+    window.setSize (editor.getWidth(), editor.getHeight());
+    window.addAndMakeVisible (editor);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    pumpMessages (200);
+
+    const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    EXPECT_EQ (image.getWidth(), 973);
+    EXPECT_EQ (image.getHeight(), 480);
+    EXPECT_TRUE (quorvex_test::saveScreenshot (image, "editor_first_size.png"));
+
+    window.removeChildComponent (&editor);
+}
