@@ -2,29 +2,15 @@
 
 #include "cmn_PluginControlPanel.h"
 #include "cmn_PluginLookAndFeel.h"
+#include "cmn_PluginPresetCombo.h"
+#include "cmn_PluginPresetManager.h"
+#include "cmn_PluginToolbar.h"
 
 //==============================================================================
 // Panels whose classes are still being written. Until a panel's own header is in the
 // tree, a bare stand-in type lets its owning member (always empty then) be declared,
 // tested and destroyed here; the stand-ins cannot be constructed. Each block goes away
 // with the arrival of the real header.
-#if __has_include("cmn_PluginPresetManager.h")
- #include "cmn_PluginPresetManager.h"
-#else
-namespace cmn
-{
-class PluginPresetManager
-{
-public:
-    PluginPresetManager() = delete;
-    bool isInterestedInFileDrag (const juce::StringArray&) { return false; }
-    void filesDropped (const juce::StringArray&) {}
-    void gotoPreset (int) {}
-    void showPresetFolder() const {}
-};
-} // namespace cmn
-#endif
-
 #if __has_include("cmn_PluginSidePanel.h")
  #include "cmn_PluginSidePanel.h"
 #else
@@ -47,19 +33,6 @@ class PluginRightPanel : public juce::Component
 {
 public:
     PluginRightPanel() = delete;
-};
-} // namespace cmn
-#endif
-
-#if __has_include("cmn_PluginToolbar.h")
- #include "cmn_PluginToolbar.h"
-#else
-namespace cmn
-{
-class PluginToolbar : public juce::Component
-{
-public:
-    PluginToolbar() = delete;
 };
 } // namespace cmn
 #endif
@@ -123,6 +96,7 @@ constexpr int frequencyLabelWidth = 50, frequencyLabelHeight = 15;
 constexpr int frequencyLabelCentreOffset = 25;  // half a label: labels are centred on their line
 constexpr int frequencyLabelMinX = 3;
 constexpr int menuTextIndent = 12;
+constexpr const char* presetsPath = "Vantrel/Plugin_Presets/Quorvex"; // in the user's Documents folder
 } // namespace
 
 //==============================================================================
@@ -146,12 +120,16 @@ PluginEditor::PluginEditor (PluginProcessor& processor)
     // Main-menu content (list with this editor as model, footer) as the side panel's content.
     // Side panel added and made visible; its move and show/hide callbacks re-lay the editor out.
 
-    // Toolbar on this editor, added and made visible.
+    toolbar = std::make_unique<PluginToolbar> (*this);
+    addAndMakeVisible (*toolbar);
+
     // Status bar on this editor, added and made visible.
     // Promo bar on this editor, added and made visible.
     // Right panel on this editor, 250 x 250, added hidden.
     // Spectrum view on this editor and the processor, its own frequency labels off, added and made visible.
-    // Preset manager: presets under "Vantrel/Plugin_Presets/Quorvex", filling the toolbar's preset selector.
+
+    // Scans the preset folder at once and fills the toolbar's selector.
+    presetManager = std::make_unique<PluginPresetManager> (processor, presetsPath, toolbar->presetCombo.get());
 }
 
 PluginEditor::~PluginEditor()

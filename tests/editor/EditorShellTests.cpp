@@ -1,5 +1,8 @@
 #include "EditorTestSupport.h"
 
+#include "cmn_PluginPresetCombo.h"
+#include "cmn_PluginToolbar.h"
+
 #include <cmath>
 
 using quorvex_test::EditorHarness;
@@ -143,7 +146,7 @@ TEST (EditorShellLayout, ControlPanelIsPlacedFromTheStoredPosition)
     }
 }
 
-TEST (EditorShellLayout, ControlPanelIsTheLastChildAndMembersStayEmptyUntilTheirPanelsExist)
+TEST (EditorShellLayout, ControlPanelIsTheLastChild)
 {
     EditorHarness h;
     auto& editor = h.openEditor();
@@ -157,10 +160,22 @@ TEST (EditorShellLayout, ControlPanelIsTheLastChildAndMembersStayEmptyUntilTheir
     for (int i = index + 1; i < editor.getNumChildComponents(); ++i)
         EXPECT_TRUE (editor.getChildComponent (i)->isAlwaysOnTop());
 
-    // A layout with every optional member empty still places the panel and stores the size.
+    // A layout with the optional members empty still places the panel and stores the size.
     editor.setSize (1000, 500);
     EXPECT_EQ (h.processor->editorWidth, 1000);
     EXPECT_EQ (editor.controlPanel->getPosition(), juce::Point<int> (-426 + 500, 0));
+}
+
+TEST (EditorShellLayout, BarsAtTheMinimumSize)
+{
+    EditorHarness h;
+    auto& editor = h.openEditor();
+    editor.setSize (973, 406);
+
+    ASSERT_NE (editor.toolbar, nullptr);
+    EXPECT_EQ (editor.toolbar->getBounds(), juce::Rectangle<int> (0, 0, 973, 30));
+    EXPECT_LT (editor.getIndexOfChildComponent (editor.toolbar.get()),
+               editor.getIndexOfChildComponent (editor.controlPanel.get()));
 }
 
 TEST (EditorShellLayout, ControlPanelPositionFromScreenPointIsRelativeAndClamped)
@@ -198,10 +213,16 @@ TEST (EditorShellPaint, BackgroundAndTopBandUseThePalette)
     auto& editor = h.openEditor();
     const auto& lookAndFeel = cmn::getAppLookAndFeel();
 
-    const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
-    EXPECT_EQ (image.getPixelAt (3, 3).getARGB(), lookAndFeel.toolbarColour.getARGB());
-    EXPECT_EQ (image.getPixelAt (3, 29).getARGB(), lookAndFeel.toolbarColour.getARGB());
-    EXPECT_EQ (image.getPixelAt (3, 300).getARGB(), lookAndFeel.backgroundColour.getARGB());
+    juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+    {
+        juce::Graphics g (image);
+        editor.paint (g);
+    }
+
+    EXPECT_EQ (image.getPixelAt (500, 0).getARGB(), lookAndFeel.toolbarColour.getARGB());
+    EXPECT_EQ (image.getPixelAt (500, 29).getARGB(), lookAndFeel.toolbarColour.getARGB());
+    EXPECT_EQ (image.getPixelAt (500, 30).getARGB(), lookAndFeel.backgroundColour.getARGB());
+    EXPECT_EQ (image.getPixelAt (972, 479).getARGB(), lookAndFeel.backgroundColour.getARGB());
 }
 
 TEST (EditorShellPaint, FrequencyLabelTexts)
@@ -316,16 +337,23 @@ TEST (EditorShellMenu, ChosenEntryRunsAfterTheCurrentEventAndNotOnceTheEditorIsG
     EXPECT_EQ (runs, 1);
 }
 
-TEST (EditorShellMenu, PresetEntriesAndFileDropsDoNothingWithoutAPresetManager)
+TEST (EditorShellPresets, ManagerFillsTheToolbarSelectorAndTakesPresetFileDrops)
 {
     EditorHarness h;
     auto& editor = h.openEditor();
-    ASSERT_EQ (editor.presetManager, nullptr);
+    ASSERT_NE (editor.presetManager, nullptr);
+    ASSERT_NE (editor.toolbar, nullptr);
+    ASSERT_NE (editor.toolbar->presetCombo, nullptr);
 
-    editor.getMainMenuItems()[0].action();
-    editor.getMainMenuItems()[1].action();
-    EXPECT_FALSE (editor.isInterestedInFileDrag ({ "/tmp/a.qvrx_preset" }));
-    editor.filesDropped ({ "/tmp/a.qvrx_preset" }, 10, 10);
+    // The built-in default preset at least, selected.
+    EXPECT_GE (editor.toolbar->presetCombo->getNumItems(), 1);
+    EXPECT_EQ (editor.toolbar->presetCombo->getSelectedId(), 1);
+
+    EXPECT_TRUE (editor.isInterestedInFileDrag ({ "/tmp/a.txt", "/tmp/Bass.QVRX_PRESET" }));
+    EXPECT_FALSE (editor.isInterestedInFileDrag ({ "/tmp/a.txt" }));
+
+    // A dropped file that does not exist imports nothing and leaves the current preset.
+    editor.filesDropped ({ "/tmp/quorvex_missing_file.qvrx_preset" }, 10, 10);
     EXPECT_EQ (h.processor->presetGuid, cmn::builtInDefaultPresetGuid);
 }
 

@@ -9,14 +9,6 @@
 
 #include <memory>
 
-#if ! JUCE_MODAL_LOOPS_PERMITTED
-namespace juce
-{
-// The message loop's own single-step dispatcher (juce_events' platform code).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-#endif
-
 namespace quorvex_test
 {
 // Editors scan the user's preset folder: every editor test runs with HOME and the XDG
@@ -43,15 +35,7 @@ private:
 // Runs the message loop for a while on this (the message) thread.
 inline void pumpMessages (int milliseconds = 50)
 {
-   #if JUCE_MODAL_LOOPS_PERMITTED
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-   #else
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-
-    while (juce::Time::getMillisecondCounter() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-   #endif
 }
 
 // A real processor and the editor it creates, torn down the way a host does it.
