@@ -303,7 +303,9 @@ juce::String PluginEditor::getFrequencyLabelText (float frequency)
     if (frequency < 1000.0f)
         return juce::String (frequency) + " Hz";
 
-    return juce::String (frequency / 1000.0f, 1) + " kHz";
+    // One decimal with halves rounded up: 1250 Hz reads 1.3 kHz.
+    const auto tenthsOfKilohertz = std::floor (frequency / 100.0f + 0.5f);
+    return juce::String (tenthsOfKilohertz / 10.0f, 1) + " kHz";
 }
 
 //==============================================================================

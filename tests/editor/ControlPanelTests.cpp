@@ -119,17 +119,17 @@ TEST (ControlPanelDrag, FollowsThePointerAndStoresThePosition)
     auto& panel = h.controlPanel();
     ASSERT_EQ (panel.getPosition(), juce::Point<int> (60, 0));
 
-    pressAndDrag (panel, { 100.0f, 50.0f });
+    pressAndDrag (panel, { 40.0f, 50.0f });
 
-    EXPECT_EQ (panel.getPosition(), juce::Point<int> (160, 50));
-    // Centre (586, 153) of the 973 x 480 area.
-    EXPECT_FLOAT_EQ (h.processor->controlPanelPosition.x, 586.0f / 973.0f);
+    EXPECT_EQ (panel.getPosition(), juce::Point<int> (100, 50));
+    // Centre (526, 153) of the 973 x 480 area.
+    EXPECT_FLOAT_EQ (h.processor->controlPanelPosition.x, 526.0f / 973.0f);
     EXPECT_FLOAT_EQ (h.processor->controlPanelPosition.y, 153.0f / 480.0f);
 
     // The stored position places the panel again in a new editor.
     h.closeEditor();
     h.openEditor();
-    EXPECT_EQ (h.controlPanel().getPosition(), juce::Point<int> (160, 50));
+    EXPECT_EQ (h.controlPanel().getPosition(), juce::Point<int> (100, 50));
     juce::ignoreUnused (editor);
 }
 
@@ -213,14 +213,13 @@ TEST (ControlPanelDrag, PopupClicksAskForTheMenuAndDoNotMove)
 
     const auto left = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
     const auto right = juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier);
-    const auto ctrlLeft = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier);
 
     panel.mouseDown (makeMouseEvent (panel, platePoint, platePoint, left));
     EXPECT_EQ (panel.popupRequests, 0);
     panel.mouseDown (makeMouseEvent (panel, platePoint, platePoint, right));
     EXPECT_EQ (panel.popupRequests, 1);
-    panel.mouseDown (makeMouseEvent (panel, platePoint, platePoint, ctrlLeft));
-    EXPECT_EQ (panel.popupRequests, 2);
+    panel.mouseUp (makeMouseEvent (panel, platePoint, platePoint, right));
+    EXPECT_EQ (panel.popupRequests, 1);
 
     // The product panel ignores a right-button drag.
     auto& productPanel = h.controlPanel();

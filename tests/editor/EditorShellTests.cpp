@@ -124,7 +124,8 @@ TEST (EditorShellLayout, ControlPanelIsPlacedFromTheStoredPosition)
         { { 0.5f, 0.0f }, 973, 406, { 60, 0 } },   // default: centred (486 - 426), at the top edge
         { { 1.0f, 1.0f }, 973, 406, { 120, 200 } }, // bottom-right corner
         { { 0.0f, 0.0f }, 973, 406, { 0, 0 } },
-        { { 0.25f, 0.5f }, 1200, 800, { -426 + 300, -103 + 400 } },
+        { { 0.6f, 0.5f }, 1200, 800, { -426 + 720, -103 + 400 } },
+        { { 0.25f, 0.5f }, 1200, 800, { 0, -103 + 400 } },  // would start left of the area
         // Narrower and lower than the panel: flush with the right and bottom edges, out at the left and top.
         { { 0.5f, 0.0f }, 500, 150, { 500 - 853, 150 - 206 } },
     };
@@ -236,7 +237,7 @@ TEST (EditorShellPaint, FrequencyLabelTexts)
     const Case cases[] = {
         { 20.0f, "20 Hz" },     { 40.0f, "40 Hz" },     { 640.0f, "640 Hz" },
         { 1250.0f, "1.3 kHz" }, { 2500.0f, "2.5 kHz" }, { 5000.0f, "5.0 kHz" },
-        { 10000.0f, "10.0 kHz" },
+        { 10000.0f, "10.0 kHz" }, { 1050.0f, "1.1 kHz" }, { 999.0f, "999 Hz" },
     };
 
     for (const auto& c : cases)
@@ -254,8 +255,8 @@ TEST (EditorShellPaint, FrequencyLabelPositionsFollowTheLogScale)
     // Spectrum view at x 0 with its plot area at x 3, 967 wide (a 973-pixel view).
     EXPECT_EQ (cmn::PluginEditor::getFrequencyLabelX (20.0f, 0, 3, 967), -22);     // drawn at 3
     EXPECT_EQ (cmn::PluginEditor::getFrequencyLabelX (40.0f, 0, 3, 967), 75);      // 0.1003433 x 967 - 22
-    EXPECT_EQ (cmn::PluginEditor::getFrequencyLabelX (10000.0f, 0, 3, 967), 845);  // 0.8996567 x 967 - 22
-    EXPECT_EQ (cmn::PluginEditor::getFrequencyLabelX (10000.0f, 10, 3, 967), 855);
+    EXPECT_EQ (cmn::PluginEditor::getFrequencyLabelX (10000.0f, 0, 3, 967), 848);  // 0.8996567 x 967 - 22
+    EXPECT_EQ (cmn::PluginEditor::getFrequencyLabelX (10000.0f, 10, 3, 967), 858);
 }
 
 //==============================================================================

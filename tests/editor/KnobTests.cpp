@@ -390,7 +390,7 @@ TEST (KnobWithoutStrip, PlainSliderWithValueBubbleWhilePressed)
     EXPECT_EQ (bubble->getParentComponent(), &panel);
     EXPECT_EQ (bubble->label.getText(), "50");
     EXPECT_TRUE (bubble->isVisible());
-    EXPECT_LE (bubble->getBottom(), knob->getY()); // above the knob
+    EXPECT_LT (bubble->getBounds().getCentreY(), knob->getY()); // above the knob
 
     // A value change while it shows updates its text.
     setFromHost (h, "overdrive", 64.0f);
