@@ -104,6 +104,17 @@ inline juce::MouseEvent makeMouseEvent (juce::Component& component, juce::Point<
                              &component, &component, now, downPosition, now, numberOfClicks, position != downPosition);
 }
 
+// A pointer event delivered through the desktop window of `top`, as the windowing system
+// would deliver it (hit-testing, enter and exit take their real paths).
+inline void sendPointer (juce::Component& top, juce::Point<float> position, juce::ModifierKeys mods = {})
+{
+    static juce::int64 time = juce::Time::currentTimeMillis();
+    time += 1000; // far apart: never a double click
+    top.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, mods,
+                                     juce::MouseInputSource::defaultPressure,
+                                     juce::MouseInputSource::defaultOrientation, time);
+}
+
 inline juce::File screenshotFolder()
 {
     auto folder = juce::File (QUORVEX_BINARY_DIR).getChildFile ("screenshots");

@@ -134,6 +134,49 @@ TEST (KnobFrames, DriveFrameIsFittedCentredAndShiftedUp)
     EXPECT_EQ (differing, 0);
 }
 
+TEST (KnobFrames, HoverDimsTheKnobUnlessDisabled)
+{
+    EditorHarness h;
+    auto& editor = h.openEditor();
+    editor.addToDesktop (0);
+    editor.setVisible (true);
+    auto* knob = h.findKnob ("drive");
+    ASSERT_NE (knob, nullptr);
+    auto& slider = *knob->slider;
+
+    const auto render = [&slider]
+    {
+        juce::Image image (juce::Image::ARGB, slider.getWidth(), slider.getHeight(), true);
+        juce::Graphics g (image);
+        slider.paint (g);
+        return image;
+    };
+
+    const auto over = editor.getLocalPoint (&slider, slider.getLocalBounds().getCentre()).toFloat();
+    const auto away = juce::Point<float> (5.0f, 400.0f);
+
+    quorvex_test::sendPointer (editor, away);
+    const auto normal = render();
+
+    // A point of the knob cap drawn fully opaque.
+    const juce::Point<int> cap (37, 42);
+    ASSERT_EQ (normal.getPixelAt (cap.x, cap.y).getAlpha(), 255);
+
+    quorvex_test::sendPointer (editor, over);
+    EXPECT_TRUE (slider.isMouseOverOrDragging());
+    // Drawn at opacity 230 / 255 (the renderer's fixed-point blend may lose one step).
+    EXPECT_NEAR (render().getPixelAt (cap.x, cap.y).getAlpha(), 230, 1);
+
+    h.controlPanel().setEnabled (false);
+    EXPECT_EQ (render().getPixelAt (cap.x, cap.y).getAlpha(), 255);
+    h.controlPanel().setEnabled (true);
+
+    quorvex_test::sendPointer (editor, away);
+    EXPECT_EQ (render().getPixelAt (cap.x, cap.y).getAlpha(), 255);
+
+    editor.removeFromDesktop();
+}
+
 //==============================================================================
 TEST (KnobTextBox, PositionFollowsTheFrameOffset)
 {
