@@ -10,6 +10,8 @@ namespace
 // magnitude divided by N, so a full-scale sine on a bin centre reads 0.5 (-6 dB).
 constexpr float frameScale (int fftSize, int numFrames) { return 1.0f / (float) (numFrames * fftSize); }
 
+// Height above the floor in dB. A non-finite average (after NaN or infinite input) counts as
+// nothing, so it cannot throw the curve off the plot.
 float levelAboveFloor (float magnitude, float floorDb)
 {
     if (! (magnitude > 0.0f && std::isfinite (magnitude)))
@@ -201,8 +203,6 @@ void FftAnalyser<SampleType>::readFrame()
     fifo.finishedRead (hopSize);
 }
 
-// A non-finite magnitude (from NaN or infinite input) counts as nothing, so it cannot
-// push the curve off the plot.
 template <typename SampleType>
 void FftAnalyser<SampleType>::computeMagnitudes()
 {
@@ -210,10 +210,7 @@ void FftAnalyser<SampleType>::computeMagnitudes()
     const auto* im = fft.im.data();
 
     for (int k = 0; k < numBins; ++k)
-    {
-        const auto magnitude = std::sqrt (re[k] * re[k] + im[k] * im[k]);
-        magnitudes[(size_t) k] = std::isfinite (magnitude) ? magnitude : 0.0f;
-    }
+        magnitudes[(size_t) k] = std::sqrt (re[k] * re[k] + im[k] * im[k]);
 }
 
 // Row 0 is rebuilt from the four frame rows rather than updated by subtraction, so rounding
