@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
+#include <pffft.h>
 
 #include <cmath>
 #include <cstdint>
@@ -39,6 +40,16 @@ void expectOnlyBin (const FftImpl& fft, size_t skip)
 
 bool isAligned64 (const float* p) { return reinterpret_cast<std::uintptr_t> (p) % 64 == 0; }
 } // namespace
+
+// The library is compiled natively with its vector code (SSE on x86-64, NEON on 64-bit ARM).
+TEST (Fft, LibraryRunsItsVectorCode)
+{
+#if defined(__x86_64__) || defined(__aarch64__)
+    EXPECT_EQ (pffft_simd_size(), 4);
+#else
+    GTEST_SKIP() << "no vector code path expected on this architecture";
+#endif
+}
 
 TEST (Fft, HolderIsBuiltForTheAnalysersSize)
 {
