@@ -9,8 +9,8 @@
 //==============================================================================
 // Panels whose classes are still being written. Until a panel's own header is in the
 // tree, a bare stand-in type lets its owning member (always empty then) be declared,
-// tested and destroyed here; the stand-ins cannot be constructed. Each block goes away
-// with the arrival of the real header.
+// tested and destroyed here; the stand-ins cannot be constructed. A panel whose header is
+// present is built (QUORVEX_HAS_...). Each block goes away once every panel is in.
 #if __has_include("cmn_PluginSidePanel.h")
  #include "cmn_PluginSidePanel.h"
 #else
@@ -39,7 +39,9 @@ public:
 
 #if __has_include("cmn_SpectrumPanel.h")
  #include "cmn_SpectrumPanel.h"
+ #define QUORVEX_HAS_SPECTRUM_PANEL 1
 #else
+ #define QUORVEX_HAS_SPECTRUM_PANEL 0
 namespace cmn
 {
 class SpectrumPanel : public juce::Component
@@ -54,7 +56,9 @@ public:
 
 #if __has_include("cmn_PluginStatusBar.h")
  #include "cmn_PluginStatusBar.h"
+ #define QUORVEX_HAS_STATUS_BAR 1
 #else
+ #define QUORVEX_HAS_STATUS_BAR 0
 namespace cmn
 {
 class PluginStatusBar : public juce::Component
@@ -123,10 +127,20 @@ PluginEditor::PluginEditor (PluginProcessor& processor)
     toolbar = std::make_unique<PluginToolbar> (*this);
     addAndMakeVisible (*toolbar);
 
-    // Status bar on this editor, added and made visible.
+   #if QUORVEX_HAS_STATUS_BAR
+    statusBar = std::make_unique<PluginStatusBar> (*this);
+    addAndMakeVisible (*statusBar);
+   #endif
+
     // Promo bar on this editor, added and made visible.
     // Right panel on this editor, 250 x 250, added hidden.
-    // Spectrum view on this editor and the processor, its own frequency labels off, added and made visible.
+
+   #if QUORVEX_HAS_SPECTRUM_PANEL
+    spectrumPanel = std::make_unique<SpectrumPanel> (*this, processor);
+    spectrumPanel->showFrequencyLabels = false; // the editor writes them in the strip below the view
+    spectrumPanel->repaint();
+    addAndMakeVisible (*spectrumPanel);
+   #endif
 
     // Scans the preset folder at once and fills the toolbar's selector.
     presetManager = std::make_unique<PluginPresetManager> (processor, presetsPath, toolbar->presetCombo.get());

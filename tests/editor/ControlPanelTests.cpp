@@ -117,20 +117,21 @@ TEST (ControlPanelDrag, FollowsThePointerAndStoresThePosition)
     EditorHarness h;
     auto& editor = h.openEditor();
     auto& panel = h.controlPanel();
-    ASSERT_EQ (panel.getPosition(), juce::Point<int> (60, 0));
+    const auto area = quorvex_test::controlPanelArea (editor);
+    const auto start = area.getPosition().translated (60, 0);
+    ASSERT_EQ (panel.getPosition(), start);
 
     pressAndDrag (panel, { 40.0f, 50.0f });
 
-    EXPECT_EQ (panel.getPosition(), juce::Point<int> (100, 50));
-    // Centre (526, 153) of the 973 x 480 area.
-    EXPECT_FLOAT_EQ (h.processor->controlPanelPosition.x, 526.0f / 973.0f);
-    EXPECT_FLOAT_EQ (h.processor->controlPanelPosition.y, 153.0f / 480.0f);
+    EXPECT_EQ (panel.getPosition(), start.translated (40, 50));
+    // The new centre, (526, 153) inside the area.
+    EXPECT_FLOAT_EQ (h.processor->controlPanelPosition.x, 526.0f / (float) area.getWidth());
+    EXPECT_FLOAT_EQ (h.processor->controlPanelPosition.y, 153.0f / (float) area.getHeight());
 
     // The stored position places the panel again in a new editor.
     h.closeEditor();
     h.openEditor();
-    EXPECT_EQ (h.controlPanel().getPosition(), juce::Point<int> (100, 50));
-    juce::ignoreUnused (editor);
+    EXPECT_EQ (h.controlPanel().getPosition(), start.translated (40, 50));
 }
 
 TEST (ControlPanelDrag, ClampsToTheAreaOnBothAxes)
@@ -139,25 +140,27 @@ TEST (ControlPanelDrag, ClampsToTheAreaOnBothAxes)
     {
         juce::Point<float> offset;
         juce::Point<float> storedPosition;
-        juce::Point<int> topLeft;
     };
 
     const Case cases[] = {
-        { { 5000.0f, 5000.0f }, { 1.0f, 1.0f }, { 120, 274 } },
-        { { -5000.0f, -5000.0f }, { 0.0f, 0.0f }, { 0, 0 } },
-        { { -5000.0f, 5000.0f }, { 0.0f, 1.0f }, { 0, 274 } },
+        { { 5000.0f, 5000.0f }, { 1.0f, 1.0f } },
+        { { -5000.0f, -5000.0f }, { 0.0f, 0.0f } },
+        { { -5000.0f, 5000.0f }, { 0.0f, 1.0f } },
+        { { 5000.0f, -5000.0f }, { 1.0f, 0.0f } },
     };
 
     for (const auto& c : cases)
     {
         EditorHarness h;
-        h.openEditor();
+        auto& editor = h.openEditor();
         auto& panel = h.controlPanel();
+        const auto area = quorvex_test::controlPanelArea (editor);
 
         pressAndDrag (panel, c.offset);
 
         EXPECT_EQ (h.processor->controlPanelPosition, c.storedPosition);
-        EXPECT_EQ (panel.getPosition(), c.topLeft);
+        EXPECT_EQ (panel.getX(), c.storedPosition.x > 0 ? area.getRight() - 853 : area.getX());
+        EXPECT_EQ (panel.getY(), c.storedPosition.y > 0 ? area.getBottom() - 206 : area.getY());
     }
 }
 
@@ -166,21 +169,21 @@ TEST (ControlPanelDrag, SubPixelOffsetsRoundToWholePixels)
     struct Case
     {
         float offset;
-        int expectedX;
+        int expectedShift;
     };
 
-    const Case cases[] = { { 0.4f, 60 }, { 0.6f, 61 }, { -0.4f, 60 }, { -0.6f, 59 } };
+    const Case cases[] = { { 0.4f, 0 }, { 0.6f, 1 }, { -0.4f, 0 }, { -0.6f, -1 } };
 
     for (const auto& c : cases)
     {
         EditorHarness h;
-        h.openEditor();
+        auto& editor = h.openEditor();
         auto& panel = h.controlPanel();
-        ASSERT_EQ (panel.getX(), 60);
+        const auto start = panel.getPosition();
 
         pressAndDrag (panel, { c.offset, 0.0f });
-        EXPECT_EQ (panel.getX(), c.expectedX) << "offset " << c.offset;
-        EXPECT_EQ (panel.getY(), 0);
+        EXPECT_EQ (panel.getPosition(), start.translated (c.expectedShift, 0)) << "offset " << c.offset;
+        juce::ignoreUnused (editor);
     }
 }
 
@@ -189,6 +192,7 @@ TEST (ControlPanelDrag, PressWithoutDragChangesNothingAndBringsThePanelToFront)
     EditorHarness h;
     auto& editor = h.openEditor();
     auto& panel = h.controlPanel();
+    const auto start = panel.getPosition();
 
     juce::Component sibling;
     editor.addAndMakeVisible (sibling);
@@ -197,7 +201,7 @@ TEST (ControlPanelDrag, PressWithoutDragChangesNothingAndBringsThePanelToFront)
     panel.mouseDown (makeMouseEvent (panel, platePoint, platePoint));
     panel.mouseUp (makeMouseEvent (panel, platePoint, platePoint));
 
-    EXPECT_EQ (panel.getPosition(), juce::Point<int> (60, 0));
+    EXPECT_EQ (panel.getPosition(), start);
     EXPECT_EQ (h.processor->controlPanelPosition, juce::Point<float> (0.5f, 0.0f));
     EXPECT_GT (editor.getIndexOfChildComponent (&panel), editor.getIndexOfChildComponent (&sibling));
     editor.removeChildComponent (&sibling);
@@ -223,8 +227,9 @@ TEST (ControlPanelDrag, PopupClicksAskForTheMenuAndDoNotMove)
 
     // The product panel ignores a right-button drag.
     auto& productPanel = h.controlPanel();
+    const auto start = productPanel.getPosition();
     pressAndDrag (productPanel, { 100.0f, 50.0f }, right);
-    EXPECT_EQ (productPanel.getPosition(), juce::Point<int> (60, 0));
+    EXPECT_EQ (productPanel.getPosition(), start);
     EXPECT_EQ (h.processor->controlPanelPosition, juce::Point<float> (0.5f, 0.0f));
 }
 

@@ -111,40 +111,42 @@ TEST (EditorShellSize, TheProductEditorIsTheOneCreated)
 //==============================================================================
 TEST (EditorShellLayout, ControlPanelIsPlacedFromTheStoredPosition)
 {
-    // Without a spectrum view the area is the whole editor; the panel's centre goes to the
-    // stored fraction of it, kept inside it.
-    struct Case
+    // The panel's centre goes to the stored fraction of the area, kept inside it. The
+    // editor is 973 wide throughout, so the area is 973 wide and a centred panel starts 60 in.
+    EditorHarness h;
+    auto& editor = h.openEditor();
+    auto& panel = *editor.controlPanel;
+    const auto place = [&] (juce::Point<float> position)
     {
-        juce::Point<float> position;
-        int editorWidth, editorHeight;
-        juce::Point<int> expectedTopLeft;
+        h.processor->controlPanelPosition = position;
+        editor.updateControlPanelPosition();
+        return quorvex_test::controlPanelArea (editor);
     };
 
-    const Case cases[] = {
-        { { 0.5f, 0.0f }, 973, 406, { 60, 0 } },   // default: centred (486 - 426), at the top edge
-        { { 1.0f, 1.0f }, 973, 406, { 120, 200 } }, // bottom-right corner
-        { { 0.0f, 0.0f }, 973, 406, { 0, 0 } },
-        { { 0.6f, 0.5f }, 1200, 800, { -426 + 720, -103 + 400 } },
-        { { 0.25f, 0.5f }, 1200, 800, { 0, -103 + 400 } },  // would start left of the area
-        // Narrower and lower than the panel: flush with the right and bottom edges, out at the left and top.
-        { { 0.5f, 0.0f }, 500, 150, { 500 - 853, 150 - 206 } },
-    };
+    auto area = place ({ 0.5f, 0.0f });
+    EXPECT_EQ (panel.getPosition(), area.getPosition().translated (60, 0));
+    EXPECT_EQ (panel.getWidth(), 853);
+    EXPECT_EQ (panel.getHeight(), 206);
 
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (juce::String (c.position.x) + ", " + juce::String (c.position.y) + " in "
-                      + juce::String (c.editorWidth) + " x " + juce::String (c.editorHeight));
-        EditorHarness h;
-        h.processor->controlPanelPosition = c.position;
-        auto& editor = h.openEditor();
+    area = place ({ 1.0f, 1.0f });
+    EXPECT_EQ (panel.getBounds().getBottomRight(), area.getBottomRight());
 
-        // Plain setSize: bypasses the limits, as a layout request may.
-        editor.setSize (c.editorWidth, c.editorHeight);
+    area = place ({ 0.0f, 0.0f });
+    EXPECT_EQ (panel.getPosition(), area.getPosition());
 
-        ASSERT_NE (editor.controlPanel, nullptr);
-        EXPECT_EQ (editor.controlPanel->getBounds(),
-                   juce::Rectangle<int> (c.expectedTopLeft.x, c.expectedTopLeft.y, 853, 206));
-    }
+    // 0.45 of 973 is 437.85: centre at 438, left edge 438 - 426.
+    area = place ({ 0.45f, 0.5f });
+    EXPECT_EQ (panel.getX(), area.getX() + 12);
+    EXPECT_EQ (panel.getY() + 103, area.getY() + juce::roundToInt ((float) area.getHeight() * 0.5f));
+
+    // An area narrower and lower than the panel: flush with its right and bottom edges,
+    // sticking out at the left and the top. Plain setSize, as a layout without limits.
+    editor.setSize (500, 150);
+    area = place ({ 0.5f, 0.0f });
+    EXPECT_EQ (panel.getRight(), area.getRight());
+    EXPECT_EQ (panel.getBottom(), area.getBottom());
+    EXPECT_LT (panel.getX(), area.getX());
+    EXPECT_LT (panel.getY(), area.getY());
 }
 
 TEST (EditorShellLayout, ControlPanelIsTheLastChild)
@@ -161,10 +163,10 @@ TEST (EditorShellLayout, ControlPanelIsTheLastChild)
     for (int i = index + 1; i < editor.getNumChildComponents(); ++i)
         EXPECT_TRUE (editor.getChildComponent (i)->isAlwaysOnTop());
 
-    // A layout with the optional members empty still places the panel and stores the size.
+    // A later layout places the panel again and stores the size.
     editor.setSize (1000, 500);
     EXPECT_EQ (h.processor->editorWidth, 1000);
-    EXPECT_EQ (editor.controlPanel->getPosition(), juce::Point<int> (-426 + 500, 0));
+    EXPECT_EQ (editor.controlPanel->getPosition(), quorvex_test::controlPanelArea (editor).getPosition().translated (-426 + 500, 0));
 }
 
 TEST (EditorShellLayout, BarsAtTheMinimumSize)
@@ -184,7 +186,10 @@ TEST (EditorShellLayout, ControlPanelPositionFromScreenPointIsRelativeAndClamped
     EditorHarness h;
     auto& editor = h.openEditor();
     editor.setTopLeftPosition (40, 30);
-    const auto origin = editor.getScreenPosition();
+    auto& reference = quorvex_test::controlPanelAreaComponent (editor);
+    const auto origin = reference.getScreenPosition();
+    const auto w = (float) reference.getWidth();
+    const auto hgt = (float) reference.getHeight();
 
     struct Case
     {
@@ -194,9 +199,10 @@ TEST (EditorShellLayout, ControlPanelPositionFromScreenPointIsRelativeAndClamped
 
     const Case cases[] = {
         { { 0, 0 }, { 0.0f, 0.0f } },
-        { { 973, 480 }, { 1.0f, 1.0f } },
-        { { 486, 120 }, { 486.0f / 973.0f, 0.25f } },
+        { { reference.getWidth(), reference.getHeight() }, { 1.0f, 1.0f } },
+        { { 486, 120 }, { 486.0f / w, 120.0f / hgt } },
         { { -50, 5000 }, { 0.0f, 1.0f } },
+        { { 5000, -1 }, { 1.0f, 0.0f } },
     };
 
     for (const auto& c : cases)
@@ -206,6 +212,75 @@ TEST (EditorShellLayout, ControlPanelPositionFromScreenPointIsRelativeAndClamped
         EXPECT_FLOAT_EQ (result.y, c.expected.y);
     }
 }
+
+#if __has_include("cmn_SpectrumPanel.h") && __has_include("cmn_PluginStatusBar.h")
+TEST (EditorShellLayout, BarsSpectrumAndPanelAtTheMinimumSize)
+{
+    EditorHarness h;
+    auto& editor = h.openEditor();
+    editor.setSize (973, 406);
+
+    ASSERT_NE (editor.statusBar, nullptr);
+    ASSERT_NE (editor.spectrumPanel, nullptr);
+    EXPECT_FALSE (editor.spectrumPanel->showFrequencyLabels);
+
+    // Promo bar height 0 while the promo bar is absent.
+    const auto promoHeight = editor.promoBar != nullptr ? editor.promoBar->getHeight() : 0;
+    EXPECT_EQ (editor.toolbar->getBounds(), juce::Rectangle<int> (0, 0, 973, 30));
+    EXPECT_EQ (editor.statusBar->getBounds(), juce::Rectangle<int> (0, 376 - promoHeight, 973, 30));
+    EXPECT_EQ (editor.spectrumPanel->getBounds(), juce::Rectangle<int> (0, 30, 973, 326 - promoHeight));
+
+    // The panel starts centred at the top of the spectrum area.
+    EXPECT_EQ (editor.controlPanel->getPosition(), juce::Point<int> (60, 30));
+
+    // Children from bottom to top: toolbar, status bar, spectrum view, control panel.
+    EXPECT_LT (editor.getIndexOfChildComponent (editor.toolbar.get()), editor.getIndexOfChildComponent (editor.statusBar.get()));
+    EXPECT_LT (editor.getIndexOfChildComponent (editor.statusBar.get()), editor.getIndexOfChildComponent (editor.spectrumPanel.get()));
+    EXPECT_LT (editor.getIndexOfChildComponent (editor.spectrumPanel.get()), editor.getIndexOfChildComponent (editor.controlPanel.get()));
+}
+
+TEST (EditorShellLayout, VeryLowEditorWithoutLimits)
+{
+    EditorHarness h;
+    auto& editor = h.openEditor();
+    editor.controlPanel.reset(); // no panel, hence no limits to respect
+    editor.setSize (973, 50);
+
+    const auto promoHeight = editor.promoBar != nullptr ? juce::jmin (editor.promoBar->getHeight(), 20) : 0;
+    EXPECT_EQ (editor.toolbar->getHeight(), 30);
+    EXPECT_EQ (editor.statusBar->getHeight(), 20 - promoHeight);
+    EXPECT_EQ (editor.spectrumPanel->getHeight(), 0);
+}
+
+TEST (EditorShellPaint, FrequencyLabelsAreDrawnInTheStripBelowTheSpectrum)
+{
+    EditorHarness h;
+    auto& editor = h.openEditor();
+    editor.setSize (973, 406);
+    const auto strip = juce::Rectangle<int> (0, editor.spectrumPanel->getBottom(), 973, 15);
+
+    juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+    {
+        juce::Graphics g (image);
+        editor.paint (g);
+    }
+
+    const auto background = cmn::getAppLookAndFeel().backgroundColour;
+    int inStrip = 0, elsewhere = 0;
+
+    for (int y = 30; y < editor.statusBar->getY(); ++y)
+        for (int x = 0; x < 973; ++x)
+            if (image.getPixelAt (x, y) != background)
+                ++(strip.contains (x, y) ? inStrip : elsewhere);
+
+    EXPECT_GT (inStrip, 0);
+    EXPECT_EQ (elsewhere, 0);
+
+    // No label starts left of x = 3: the first column stays clear.
+    for (int y = strip.getY(); y < strip.getBottom(); ++y)
+        EXPECT_EQ (image.getPixelAt (0, y), background);
+}
+#endif
 
 //==============================================================================
 TEST (EditorShellPaint, BackgroundAndTopBandUseThePalette)
