@@ -7,11 +7,11 @@
 #include "cmn_PluginToolbar.h"
 
 //==============================================================================
-// Panels whose classes are still being written. Until a panel's own header is in the
-// tree, a bare stand-in type lets its owning member (always empty then) be declared,
-// tested and destroyed here; the stand-ins cannot be constructed. A panel whose header is
-// present is built (QUORVEX_HAS_...). Each block goes away once every panel is in.
-#if __has_include("cmn_PluginSidePanel.h")
+// Panels whose classes are still being written. The build defines QUORVEX_HAS_<CLASS> for
+// each panel whose header is in the tree (editor/CMakeLists.txt); that panel is built.
+// Until then a bare stand-in type, which cannot be constructed, lets the owning member
+// (always empty then) be declared, tested and destroyed here.
+#if QUORVEX_HAS_PLUGINSIDEPANEL
  #include "cmn_PluginSidePanel.h"
 #else
 namespace cmn
@@ -24,7 +24,7 @@ public:
 } // namespace cmn
 #endif
 
-#if __has_include("cmn_PluginRightPanel.h")
+#if QUORVEX_HAS_PLUGINRIGHTPANEL
  #include "cmn_PluginRightPanel.h"
 #else
 namespace cmn
@@ -37,11 +37,9 @@ public:
 } // namespace cmn
 #endif
 
-#if __has_include("cmn_SpectrumPanel.h")
+#if QUORVEX_HAS_SPECTRUMPANEL
  #include "cmn_SpectrumPanel.h"
- #define QUORVEX_HAS_SPECTRUM_PANEL 1
 #else
- #define QUORVEX_HAS_SPECTRUM_PANEL 0
 namespace cmn
 {
 class SpectrumPanel : public juce::Component
@@ -54,11 +52,9 @@ public:
 } // namespace cmn
 #endif
 
-#if __has_include("cmn_PluginStatusBar.h")
+#if QUORVEX_HAS_PLUGINSTATUSBAR
  #include "cmn_PluginStatusBar.h"
- #define QUORVEX_HAS_STATUS_BAR 1
 #else
- #define QUORVEX_HAS_STATUS_BAR 0
 namespace cmn
 {
 class PluginStatusBar : public juce::Component
@@ -69,7 +65,7 @@ public:
 } // namespace cmn
 #endif
 
-#if __has_include("cmn_PluginPromoBar.h")
+#if QUORVEX_HAS_PLUGINPROMOBAR
  #include "cmn_PluginPromoBar.h"
 #else
 namespace cmn
@@ -127,7 +123,7 @@ PluginEditor::PluginEditor (PluginProcessor& processor)
     toolbar = std::make_unique<PluginToolbar> (*this);
     addAndMakeVisible (*toolbar);
 
-   #if QUORVEX_HAS_STATUS_BAR
+   #if QUORVEX_HAS_PLUGINSTATUSBAR
     statusBar = std::make_unique<PluginStatusBar> (*this);
     addAndMakeVisible (*statusBar);
    #endif
@@ -135,7 +131,7 @@ PluginEditor::PluginEditor (PluginProcessor& processor)
     // Promo bar on this editor, added and made visible.
     // Right panel on this editor, 250 x 250, added hidden.
 
-   #if QUORVEX_HAS_SPECTRUM_PANEL
+   #if QUORVEX_HAS_SPECTRUMPANEL
     spectrumPanel = std::make_unique<SpectrumPanel> (*this, processor);
     spectrumPanel->showFrequencyLabels = false; // the editor writes them in the strip below the view
     spectrumPanel->repaint();
@@ -328,7 +324,7 @@ void PluginEditor::updateControlPanelPosition()
     if (controlPanel == nullptr)
         return;
 
-    const auto area = spectrumPanel != nullptr ? spectrumPanel->getBounds() : getLocalBounds();
+    const auto area = getControlPanelArea();
     const auto position = pluginProcessor.controlPanelPosition;
     const auto panelWidth = controlPanel->getWidth();
     const auto panelHeight = controlPanel->getHeight();
@@ -346,12 +342,26 @@ void PluginEditor::updateControlPanelPosition()
     controlPanel->setTopLeftPosition (x, y);
 }
 
+const juce::Component& PluginEditor::getControlPanelAreaComponent() const
+{
+    if (spectrumPanel != nullptr)
+        return *spectrumPanel;
+
+    return *this;
+}
+
+juce::Rectangle<int> PluginEditor::getControlPanelArea() const
+{
+    const auto& component = getControlPanelAreaComponent();
+    return &component == this ? getLocalBounds() : component.getBounds();
+}
+
 juce::Point<float> PluginEditor::getControlPanelPosition (const juce::Point<int>& screenPoint) const
 {
     if (controlPanel == nullptr)
         return {};
 
-    const juce::Component& reference = spectrumPanel != nullptr ? static_cast<const juce::Component&> (*spectrumPanel) : *this;
+    const auto& reference = getControlPanelAreaComponent();
     const auto local = reference.getLocalPoint (nullptr, screenPoint);
 
     const auto fraction = [] (int value, int extent)

@@ -60,6 +60,9 @@ public:
     void initialise();
     void updateControlPanelPosition();
     juce::Point<float> getControlPanelPosition (const juce::Point<int>& screenPoint) const;
+    // Where the control panel may go: the spectrum view's bounds, or the whole editor while
+    // there is no spectrum view.
+    juce::Rectangle<int> getControlPanelArea() const;
     void setRenderEngine (int engine);
 
     // Runs main-menu entry `row` on the message thread after the current event, unless the
@@ -95,6 +98,8 @@ public:
 
 private:
     void appendMainMenuItems();
+    // The spectrum view, or the editor while there is none.
+    const juce::Component& getControlPanelAreaComponent() const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEditor)
 };

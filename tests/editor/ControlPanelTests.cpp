@@ -117,7 +117,7 @@ TEST (ControlPanelDrag, FollowsThePointerAndStoresThePosition)
     EditorHarness h;
     auto& editor = h.openEditor();
     auto& panel = h.controlPanel();
-    const auto area = quorvex_test::controlPanelArea (editor);
+    const auto area = editor.getControlPanelArea();
     const auto start = area.getPosition().translated (60, 0);
     ASSERT_EQ (panel.getPosition(), start);
 
@@ -154,7 +154,7 @@ TEST (ControlPanelDrag, ClampsToTheAreaOnBothAxes)
         EditorHarness h;
         auto& editor = h.openEditor();
         auto& panel = h.controlPanel();
-        const auto area = quorvex_test::controlPanelArea (editor);
+        const auto area = editor.getControlPanelArea();
 
         pressAndDrag (panel, c.offset);
 

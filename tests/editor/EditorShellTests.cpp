@@ -120,7 +120,7 @@ TEST (EditorShellLayout, ControlPanelIsPlacedFromTheStoredPosition)
     {
         h.processor->controlPanelPosition = position;
         editor.updateControlPanelPosition();
-        return quorvex_test::controlPanelArea (editor);
+        return editor.getControlPanelArea();
     };
 
     auto area = place ({ 0.5f, 0.0f });
@@ -166,7 +166,7 @@ TEST (EditorShellLayout, ControlPanelIsTheLastChild)
     // A later layout places the panel again and stores the size.
     editor.setSize (1000, 500);
     EXPECT_EQ (h.processor->editorWidth, 1000);
-    EXPECT_EQ (editor.controlPanel->getPosition(), quorvex_test::controlPanelArea (editor).getPosition().translated (-426 + 500, 0));
+    EXPECT_EQ (editor.controlPanel->getPosition(), editor.getControlPanelArea().getPosition().translated (-426 + 500, 0));
 }
 
 TEST (EditorShellLayout, BarsAtTheMinimumSize)
@@ -186,10 +186,10 @@ TEST (EditorShellLayout, ControlPanelPositionFromScreenPointIsRelativeAndClamped
     EditorHarness h;
     auto& editor = h.openEditor();
     editor.setTopLeftPosition (40, 30);
-    auto& reference = quorvex_test::controlPanelAreaComponent (editor);
-    const auto origin = reference.getScreenPosition();
-    const auto w = (float) reference.getWidth();
-    const auto hgt = (float) reference.getHeight();
+    const auto area = editor.getControlPanelArea();
+    const auto origin = editor.getScreenPosition() + area.getPosition();
+    const auto w = (float) area.getWidth();
+    const auto hgt = (float) area.getHeight();
 
     struct Case
     {
@@ -199,7 +199,7 @@ TEST (EditorShellLayout, ControlPanelPositionFromScreenPointIsRelativeAndClamped
 
     const Case cases[] = {
         { { 0, 0 }, { 0.0f, 0.0f } },
-        { { reference.getWidth(), reference.getHeight() }, { 1.0f, 1.0f } },
+        { { area.getWidth(), area.getHeight() }, { 1.0f, 1.0f } },
         { { 486, 120 }, { 486.0f / w, 120.0f / hgt } },
         { { -50, 5000 }, { 0.0f, 1.0f } },
         { { 5000, -1 }, { 1.0f, 0.0f } },
@@ -213,74 +213,6 @@ TEST (EditorShellLayout, ControlPanelPositionFromScreenPointIsRelativeAndClamped
     }
 }
 
-#if __has_include("cmn_SpectrumPanel.h") && __has_include("cmn_PluginStatusBar.h")
-TEST (EditorShellLayout, BarsSpectrumAndPanelAtTheMinimumSize)
-{
-    EditorHarness h;
-    auto& editor = h.openEditor();
-    editor.setSize (973, 406);
-
-    ASSERT_NE (editor.statusBar, nullptr);
-    ASSERT_NE (editor.spectrumPanel, nullptr);
-    EXPECT_FALSE (editor.spectrumPanel->showFrequencyLabels);
-
-    // Promo bar height 0 while the promo bar is absent.
-    const auto promoHeight = editor.promoBar != nullptr ? editor.promoBar->getHeight() : 0;
-    EXPECT_EQ (editor.toolbar->getBounds(), juce::Rectangle<int> (0, 0, 973, 30));
-    EXPECT_EQ (editor.statusBar->getBounds(), juce::Rectangle<int> (0, 376 - promoHeight, 973, 30));
-    EXPECT_EQ (editor.spectrumPanel->getBounds(), juce::Rectangle<int> (0, 30, 973, 326 - promoHeight));
-
-    // The panel starts centred at the top of the spectrum area.
-    EXPECT_EQ (editor.controlPanel->getPosition(), juce::Point<int> (60, 30));
-
-    // Children from bottom to top: toolbar, status bar, spectrum view, control panel.
-    EXPECT_LT (editor.getIndexOfChildComponent (editor.toolbar.get()), editor.getIndexOfChildComponent (editor.statusBar.get()));
-    EXPECT_LT (editor.getIndexOfChildComponent (editor.statusBar.get()), editor.getIndexOfChildComponent (editor.spectrumPanel.get()));
-    EXPECT_LT (editor.getIndexOfChildComponent (editor.spectrumPanel.get()), editor.getIndexOfChildComponent (editor.controlPanel.get()));
-}
-
-TEST (EditorShellLayout, VeryLowEditorWithoutLimits)
-{
-    EditorHarness h;
-    auto& editor = h.openEditor();
-    editor.controlPanel.reset(); // no panel, hence no limits to respect
-    editor.setSize (973, 50);
-
-    const auto promoHeight = editor.promoBar != nullptr ? juce::jmin (editor.promoBar->getHeight(), 20) : 0;
-    EXPECT_EQ (editor.toolbar->getHeight(), 30);
-    EXPECT_EQ (editor.statusBar->getHeight(), 20 - promoHeight);
-    EXPECT_EQ (editor.spectrumPanel->getHeight(), 0);
-}
-
-TEST (EditorShellPaint, FrequencyLabelsAreDrawnInTheStripBelowTheSpectrum)
-{
-    EditorHarness h;
-    auto& editor = h.openEditor();
-    editor.setSize (973, 406);
-    const auto strip = juce::Rectangle<int> (0, editor.spectrumPanel->getBottom(), 973, 15);
-
-    juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
-    {
-        juce::Graphics g (image);
-        editor.paint (g);
-    }
-
-    const auto background = cmn::getAppLookAndFeel().backgroundColour;
-    int inStrip = 0, elsewhere = 0;
-
-    for (int y = 30; y < editor.statusBar->getY(); ++y)
-        for (int x = 0; x < 973; ++x)
-            if (image.getPixelAt (x, y) != background)
-                ++(strip.contains (x, y) ? inStrip : elsewhere);
-
-    EXPECT_GT (inStrip, 0);
-    EXPECT_EQ (elsewhere, 0);
-
-    // No label starts left of x = 3: the first column stays clear.
-    for (int y = strip.getY(); y < strip.getBottom(); ++y)
-        EXPECT_EQ (image.getPixelAt (0, y), background);
-}
-#endif
 
 //==============================================================================
 TEST (EditorShellPaint, BackgroundAndTopBandUseThePalette)

@@ -9,10 +9,6 @@
 
 #include <memory>
 
-#if __has_include("cmn_SpectrumPanel.h")
- #include "cmn_SpectrumPanel.h"
-#endif
-
 namespace quorvex_test
 {
 // Editors scan the user's preset folder: every editor test runs with HOME and the XDG
@@ -95,23 +91,6 @@ public:
     std::unique_ptr<QuorvexProcessor> processor;
     std::unique_ptr<QuorvexEditor> editor;
 };
-
-// Where the control panel may go: the spectrum view's bounds, or the whole editor
-// while there is no spectrum view.
-inline juce::Component& controlPanelAreaComponent (cmn::PluginEditor& editor)
-{
-   #if __has_include("cmn_SpectrumPanel.h")
-    if (editor.spectrumPanel != nullptr)
-        return *editor.spectrumPanel;
-   #endif
-    return editor;
-}
-
-inline juce::Rectangle<int> controlPanelArea (cmn::PluginEditor& editor)
-{
-    auto& component = controlPanelAreaComponent (editor);
-    return &component == &editor ? editor.getLocalBounds() : component.getBounds();
-}
 
 // A mouse event on `component` at a local position, pressed at `downPosition`.
 inline juce::MouseEvent makeMouseEvent (juce::Component& component, juce::Point<float> position,
