@@ -61,6 +61,18 @@ const juce::String& parameterIdOf (const juce::AudioProcessorParameter* p)
     return none;
 }
 
+// A stored parameter value that reads as NaN or infinity ("nan", "inf") would pass through
+// the parameters' range clamping into the smoothing and the chain; like any other text
+// that is not a number it reads as 0.
+void zeroNonFiniteParameterValues (juce::ValueTree& params)
+{
+    static const juce::Identifier valueProperty { "value" };
+
+    for (auto child : params)
+        if (child.hasProperty (valueProperty) && ! std::isfinite ((double) child.getProperty (valueProperty)))
+            child.setProperty (valueProperty, 0.0, nullptr);
+}
+
 const juce::XmlElement* childElement (const juce::XmlElement& parent, int index)
 {
     for (auto* child : parent.getChildIterator())
@@ -152,7 +164,7 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     takePublishedSmoothingTargets();
 
     if (inputCopy.getNumChannels() != buffer.getNumChannels() || inputCopy.getNumSamples() != numSamples)
-        inputCopy.setSize (buffer.getNumChannels(), numSamples, false, false, true);
+        inputCopy.setSize (buffer.getNumChannels(), numSamples, false, true, true);
 
     if (inLevelSmoothed != nullptr)
         inLevelSmoothed->value.applyGain (buffer, numSamples);
@@ -291,10 +303,13 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (params == nullptr)
         return;
 
-    const auto tree = juce::ValueTree::fromXml (*params);
+    auto tree = juce::ValueTree::fromXml (*params);
 
     if (tree.isValid())
+    {
+        zeroNonFiniteParameterValues (tree);
         valueTreeState.replaceState (tree);
+    }
 
     if (const auto* other = childElement (*xml, 1))
     {
