@@ -308,6 +308,7 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (tree.isValid())
     {
         zeroNonFiniteParameterValues (tree);
+        addMissingParameters (tree);
         valueTreeState.replaceState (tree);
     }
 
@@ -324,6 +325,24 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
             controlPanelPosition.y = (float) readNumberAttribute (*other, "ctrl.y");
 
         undoManager.clearUndoHistory();
+    }
+}
+
+// The framework's tree gives a parameter that no child names its default; a restore
+// leaves such a parameter at its present value instead, so it gets a child holding that value.
+void PluginProcessor::addMissingParameters (juce::ValueTree& params) const
+{
+    static const juce::Identifier idProperty { "id" }, valueProperty { "value" }, paramType { "PARAM" };
+
+    for (auto* p : getParameters())
+    {
+        const auto& id = parameterIdOf (p);
+
+        if (id.isEmpty() || params.getChildWithProperty (idProperty, id).isValid())
+            continue;
+
+        if (auto* rawValue = valueTreeState.getRawParameterValue (id))
+            params.appendChild (juce::ValueTree (paramType, { { idProperty, id }, { valueProperty, rawValue->load() } }), nullptr);
     }
 }
 

@@ -90,7 +90,9 @@ TEST (SignalChain, DriveZeroLeavesOnlyTheDitherWhichChangesEverySample)
             highest = juce::jmax (highest, out[i]);
 
             if (i > 0)
+            {
                 ASSERT_NE (out[i], out[i - 1]) << c << ":" << i;
+            }
         }
 
         EXPECT_LT (lowest, -5.0e-8f);
