@@ -512,7 +512,9 @@ TEST (Bypass, OutputIsInputTimesInputGainTimesOutputGainAndTheChainStandsStill)
     h.set ("bypass", 1.0f);
     h.prepare();
 
-    auto input = makeNoise (2, 1000, 0.4f, 7);
+    h.set ("drive", 80.0f); // a ramp that waits while bypassed
+
+    auto input = makeNoise (2, 3000, 0.4f, 7);
     auto buffer = input;
 
     const auto flipBefore = h.processor.flip;
@@ -526,6 +528,12 @@ TEST (Bypass, OutputIsInputTimesInputGainTimesOutputGainAndTheChainStandsStill)
     EXPECT_EQ (h.processor.flip, flipBefore);
     EXPECT_EQ (h.processor.ditherState, ditherBefore);
     EXPECT_EQ (h.smoothed ("drive").value.getCurrentValue(), 50.0f);
+
+    // Once bypass ends the chain resumes from where it stood, the drive ramp included.
+    h.set ("bypass", 0.0f);
+    auto resumed = makeNoise (2, 10, 0.4f, 8);
+    h.process (resumed);
+    EXPECT_NEAR (h.smoothed ("drive").value.getCurrentValue(), 50.0f + 10.0f * 30.0f / 2205.0f, 1e-4f);
 }
 
 TEST (Bypass, HostBypassCallRendersThroughTheSameParameterDrivenPath)
