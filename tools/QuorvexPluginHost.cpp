@@ -61,6 +61,25 @@ bool isAsyncUpdatePending (juce::AudioProcessor& processor)
 // Lets the processor's pending parameter updates run: in-process they run on this
 // process's message loop; a hosted plug-in runs them on its own message thread (or on
 // ours once its editor has attached to our run loop), so both are given time.
+// JUCE's LV2 hosting replaces the plug-in instance on every prepare and restores it from
+// a state saved at that moment, which drops control-port values that the host has set but
+// not yet delivered in a block (the "enabled" port behind the host's bypass). Such values
+// are set again after the prepare.
+void prepareKeepingHostValues (juce::AudioProcessor& processor, double sampleRate, int blockSize)
+{
+    const auto& parameters = processor.getParameters();
+    std::vector<float> values;
+
+    for (auto* p : parameters)
+        values.push_back (p->getValue());
+
+    processor.prepareToPlay (sampleRate, blockSize);
+
+    for (int i = 0; i < parameters.size(); ++i)
+        if (parameters[i]->getValue() != values[(size_t) i])
+            parameters[i]->setValue (values[(size_t) i]);
+}
+
 void settle (juce::AudioProcessor& processor)
 {
     if (dynamic_cast<juce::AudioPluginInstance*> (&processor) != nullptr)
@@ -197,6 +216,12 @@ juce::AudioProcessorParameter* QuorvexPluginHost::findParameter (juce::AudioProc
         return nullptr;
     };
 
+    // The host's bypass control: in LV2 it is the plug-in's "enabled" port, which JUCE's
+    // LV2 wrapper copies into the bypass parameter on every block.
+    if (idOrName == "bypass")
+        if (auto* p = processor.getBypassParameter())
+            return p;
+
     if (auto* p = findFirst ([&] (auto& p) { return getParameterId (p) == idOrName; }))
         return p;
 
@@ -240,7 +265,7 @@ bool QuorvexPluginHost::prepareForRender (juce::AudioProcessor& processor, doubl
 
     processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
     settle (processor);
-    processor.prepareToPlay (sampleRate, blockSize);
+    prepareKeepingHostValues (processor, sampleRate, blockSize);
 
     // One block hands the parameter values queued by the host to the plug-in.
     juce::AudioBuffer<float> silence (numChannels, blockSize);
@@ -249,8 +274,9 @@ bool QuorvexPluginHost::prepareForRender (juce::AudioProcessor& processor, doubl
     settle (processor);
 
     // A fresh prepare resets the chain and starts every smoothed value at its target.
-    // JUCE's LV2 hosting creates a new plug-in instance here instead: its first parameter
-    // update runs now, before the first block, so its ramps from 0 start at sample 0.
+    // JUCE's LV2 hosting creates a new plug-in instance here instead, whose first parameter
+    // update races its prepare on the plug-in's message thread; settling lets it finish
+    // before the first block, so any ramps from 0 start at sample 0.
     processor.releaseResources();
     processor.prepareToPlay (sampleRate, blockSize);
     settle (processor);

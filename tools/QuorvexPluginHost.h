@@ -26,7 +26,8 @@ public:
     // The number under which JUCE's VST3 wrapper publishes a parameter id.
     static juce::String getVst3ParameterId (const juce::String& parameterId);
 
-    // Finds a parameter by exact id, then by the VST3 number of the id, then by id suffix
+    // Finds a parameter: "bypass" is the host's bypass control where the processor has
+    // one; otherwise by exact id, then by the VST3 number of the id, then by id suffix
     // after ':' or '#' (LV2 URIs), then by name ignoring case.
     static juce::AudioProcessorParameter* findParameter (juce::AudioProcessor& processor,
                                                          const juce::String& idOrName);
@@ -41,11 +42,12 @@ public:
     static bool prepareForRender (juce::AudioProcessor& processor, double sampleRate, int blockSize,
                                   int numChannels);
 
-    // Starts a processor the way a freshly created instance starts: prepared before its
-    // first parameter update, so the levels and every parameter ramp up from 0 over the
-    // first 50 ms. This is how every LV2 render starts, because JUCE's LV2 hosting creates
-    // a new plug-in instance on each prepare; use it on a processor just created
-    // in-process (before the message loop has run) to reproduce an LV2 render.
+    // Starts a processor the way a freshly created instance may start: prepared before
+    // its first parameter update, so the levels and every parameter ramp up from 0 over
+    // the first 50 ms. JUCE's LV2 hosting creates a new plug-in instance on each prepare,
+    // and that instance's first update runs on the plug-in's own message thread, before or
+    // after its prepare: an LV2 render starts either this way or settled. Use it on a
+    // processor just created in-process, before the message loop has run.
     static bool prepareFreshStart (juce::AudioProcessor& processor, double sampleRate, int blockSize,
                                    int numChannels);
 

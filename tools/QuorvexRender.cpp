@@ -28,17 +28,19 @@ Options:
                        plug-in's parameter id (drive, in_level: in every format), the id
                        as the host sees it (LV2: a URI; VST3: a number) or the name
                        (Drive, Input; any case). <v> is the NORMALISED value 0..1:
-                       drive=0.8 puts the 0..100 Drive knob at 80, bypass=1 is on,
+                       drive=0.8 puts the 0..100 Drive knob at 80, bypass=1 is on
+                       (bypass is the host's bypass control: in LV2 the "enabled" port,
+                       which overrides the bypass parameter on every block),
                        in_level and out_level are already 0..1 slider positions.
   --seed <n>           seed of the C runtime's random generator right before the render
                        (default 1), so that renders repeat sample for sample
   --bits <16|24|32>    output sample format; 32 is 32-bit float (default 32)
-  --fresh-start        start the in-process processor as a freshly created instance:
-                       prepared before its first parameter update, so levels and
-                       parameters ramp up from 0 over the first 50 ms. Every LV2 render
-                       starts this way (JUCE's LV2 hosting makes a new instance on each
-                       prepare); without it the levels and parameters start at their
-                       values (as VST3 renders do).
+  --fresh-start        start the in-process processor as a freshly created instance
+                       may start: prepared before its first parameter update, so levels
+                       and parameters ramp up from 0 over the first 50 ms. Without it
+                       they start at their values, as VST3 renders do. LV2 renders start
+                       either way: JUCE's LV2 hosting makes a new instance on each
+                       prepare, and its first update races that prepare.
   --list               print the parameters (index, id, name, normalised value, text)
                        and exit; needs no files
   --help               this text
