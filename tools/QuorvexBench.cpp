@@ -13,6 +13,7 @@
 #include <iostream>
 #include <map>
 #include <random>
+#include <set>
 
 namespace
 {
@@ -100,9 +101,9 @@ std::vector<long double> makeSineArguments (SineRange range, int count, std::uin
 
 // Each argument is formed as the shapers form theirs, min(|v|·g, limit) in x87 registers,
 // so that it reaches the sine the way the chain hands it over: stored from the x87 stack
-// and read back at once by glibc's integer checks of the argument (a store the processor
-// cannot forward, which costs about as much as a short sine). Arguments read straight
-// from memory would be passed through integer registers and look twice as fast.
+// and read back at once by glibc's integer checks of the argument, a store the processor
+// cannot forward. Arguments passed straight from memory look twice as fast in a loop
+// like this one, but ordering the chain's calls that way gained only about 1 %.
 template <long double (*sine) (long double)>
 void runSine (benchmark::State& state)
 {
@@ -122,30 +123,13 @@ long double libmSine (long double x) noexcept { return sinl (x); }
 
 void BM_Sinl (benchmark::State& state) { runSine<libmSine> (state); }
 
-// sinl again, with each argument read from memory and passed through integer registers:
-// what a call costs once the argument's store has long been written (for example when a
-// channel's independent shaper arguments are all stored before the first call).
-void BM_SinlStoredArgument (benchmark::State& state)
-{
-    const auto arguments = makeSineArguments ((SineRange) state.range (0), numSineArguments, 1);
-    state.SetLabel (rangeNames[state.range (0)]);
+long double reducedNearHalfPi (long double x) noexcept { return QuorvexSineCandidates::reducedNearHalfPi (x); }
 
-    for (auto _ : state)
-        for (auto x : arguments)
-            benchmark::DoNotOptimize (sinl (x));
-
-    state.SetItemsProcessed (state.iterations() * numSineArguments);
-}
-void BM_SineClampConstant (benchmark::State& state) { runSine<QuorvexSineCandidates::clampConstant> (state); }
-long double clampAndReducedSine (long double x) noexcept { return QuorvexSineCandidates::clampAndReduced (x); }
-
-void BM_SineClampAndReduced (benchmark::State& state) { runSine<clampAndReducedSine> (state); }
+void BM_SineReducedNearHalfPi (benchmark::State& state) { runSine<reducedNearHalfPi> (state); }
 void BM_SineX87 (benchmark::State& state) { runSine<QuorvexSineCandidates::x87Sine> (state); }
 
 BENCHMARK (BM_Sinl)->DenseRange (0, 3);
-BENCHMARK (BM_SinlStoredArgument)->DenseRange (0, 3);
-BENCHMARK (BM_SineClampConstant)->DenseRange (0, 3);
-BENCHMARK (BM_SineClampAndReduced)->DenseRange (0, 3);
+BENCHMARK (BM_SineReducedNearHalfPi)->DenseRange (0, 3);
 BENCHMARK (BM_SineX87)->DenseRange (0, 3);
 
 //==============================================================================
@@ -153,14 +137,13 @@ BENCHMARK (BM_SineX87)->DenseRange (0, 3);
 void printSineVerification()
 {
     using Candidate = long double (*) (long double);
-    const std::pair<const char*, Candidate> candidates[] = { { "clamp constant", QuorvexSineCandidates::clampConstant },
-                                                             { "clamp + reduced", clampAndReducedSine },
+    const std::pair<const char*, Candidate> candidates[] = { { "reduced near pi/2", reducedNearHalfPi },
                                                              { "x87 fsin", QuorvexSineCandidates::x87Sine } };
     std::cout << "\nBit-identity with sinl (" << numVerifiedArguments << " random 64-bit arguments per range):\n";
 
     for (const auto& [name, candidate] : candidates)
     {
-        std::cout << "  " << std::left << std::setw (16) << name;
+        std::cout << "  " << std::left << std::setw (18) << name;
 
         for (int r = 0; r < 4; ++r)
         {
@@ -188,12 +171,22 @@ public:
     {
         ConsoleReporter::ReportRuns (runs);
 
+        // With --benchmark_repetitions the median stands for the benchmark.
         for (const auto& run : runs)
         {
             const auto it = run.counters.find ("x_realtime");
 
-            if (it != run.counters.end() && run.run_type == Run::RT_Iteration)
-                realTimeMultiples[run.run_name.str()] = it->second.value;
+            if (it == run.counters.end())
+                continue;
+
+            const auto name = run.run_name.str();
+
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                medians.insert (name);
+            else if (run.run_type != Run::RT_Iteration || medians.count (name) > 0)
+                continue;
+
+            realTimeMultiples[name] = it->second.value;
         }
     }
 
@@ -219,6 +212,7 @@ public:
 
 private:
     std::map<std::string, double> realTimeMultiples;
+    std::set<std::string> medians;
 };
 } // namespace
 

@@ -20,19 +20,14 @@ struct QuorvexSineCandidates
     static constexpr long double nearQuarterTurn = halfPiHigh - smallCosineLimit;
 
     // sin of the clamp constant, which the shapers hit whenever they saturate:
-    // sin(pi/2 - 6.1e-17) = 1 - 1.9e-33, which rounds to 1 in 64 bits.
+    // sin(pi/2 - 6.1e-17) = 1 - 1.9e-33, which rounds to 1 in 64 bits. (The compiler
+    // already folds the engine's sinl of the clamp constant to this value.)
     static constexpr long double sineOfShaperLimit = 1.0L;
 
-    // Candidate 1: the clamp value from a constant, sinl elsewhere.
-    [[gnu::always_inline]] static long double clampConstant (long double x) noexcept
-    {
-        return x == shaperLimit ? sineOfShaperLimit : sinl (x);
-    }
-
-    // Candidate 2: candidate 1, plus cosl of the reduced argument near pi/2; `sine` for
-    // the rest.
+    // The candidate: the clamp value as a constant, cosl of the reduced argument near pi/2,
+    // `sine` for the rest.
     template <typename Sine>
-    [[gnu::always_inline]] static long double clampAndReduced (long double x, Sine&& sine) noexcept
+    [[gnu::always_inline]] static long double reducedNearHalfPi (long double x, Sine&& sine) noexcept
     {
         if (x == shaperLimit)
             return sineOfShaperLimit;
@@ -43,9 +38,9 @@ struct QuorvexSineCandidates
         return sine (x);
     }
 
-    [[gnu::always_inline]] static long double clampAndReduced (long double x) noexcept
+    [[gnu::always_inline]] static long double reducedNearHalfPi (long double x) noexcept
     {
-        return clampAndReduced (x, [] (long double y) { return sinl (y); });
+        return reducedNearHalfPi (x, [] (long double y) { return sinl (y); });
     }
 
     // For comparison: the x87 instruction, which is not bit-identical.

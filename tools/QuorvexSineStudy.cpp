@@ -21,7 +21,7 @@ enum class SineMode
 {
     runtime,   // the C runtime's sinl
     census,    // the C runtime's sinl, counting arguments by range
-    candidate  // QuorvexSineCandidates::clampAndReduced over the C runtime's sinl
+    candidate  // QuorvexSineCandidates::reducedNearHalfPi over the C runtime's sinl
 };
 
 SineMode sineMode = SineMode::runtime;
@@ -59,7 +59,7 @@ extern "C" long double sinl (long double x) noexcept
             return runtimeSinl (x);
 
         case SineMode::candidate:
-            return QuorvexSineCandidates::clampAndReduced (x, runtimeSinl);
+            return QuorvexSineCandidates::reducedNearHalfPi (x, runtimeSinl);
 
         case SineMode::runtime:
             break;
@@ -131,7 +131,9 @@ void study (const char* name, const Settings& settings)
     for (auto n : argumentCounts)
         total += n;
 
-    std::cout << "\n" << name << ": " << std::fixed << std::setprecision (2) << total / frames << " sines per stereo frame\n";
+    std::cout << "\n" << name << ": " << std::fixed << std::setprecision (2) << total / frames
+              << " calls of sinl per stereo frame (of 12 sines: shapers at their clamp get the\n"
+              << "  compiler's constant sin(limit) = 1 without a call)\n";
 
     for (size_t r = 0; r < argumentCounts.size(); ++r)
         std::cout << "  " << std::left << std::setw (20) << rangeNames[r] << std::right << std::setw (6)
