@@ -36,6 +36,8 @@ struct Format
     bool newInstanceOnPrepare;
 };
 
+void PrintTo (const Format& format, std::ostream* os) { *os << format.name; }
+
 const Format vst3 { "VST3", host_test::getVst3Bundle, false };
 const Format lv2 { "LV2", host_test::getLv2Bundle, true };
 
