@@ -2,9 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <dlfcn.h>
 #include <vector>
 
 // Shared by the host tests: the built artefacts, a private home folder, child processes.
@@ -82,39 +80,6 @@ private:
 
     std::vector<SavedVariable> saved;
 };
-
-// JUCE installs its tolerant X error handlers only in stand-alone apps; in any other
-// process Xlib's default handler ends the process on the first error. Under a bare Xvfb
-// (no window manager) the WM_STATE atom does not exist, and JUCE's desktop windows ask for
-// that property, so the first window on screen would end the test. Log and carry on,
-// as JUCE's apps do. (Xlib's own header is kept out: its macros clash with JUCE's names.)
-inline void installTolerantXErrorHandler()
-{
-    struct ErrorEvent // the leading fields of Xlib's XErrorEvent
-    {
-        int type;
-        void* display;
-        unsigned long resourceId, serial;
-        unsigned char errorCode, requestCode, minorCode;
-    };
-
-    using Handler = int (*) (void*, ErrorEvent*);
-    using SetHandler = Handler (*) (Handler);
-    static const Handler logError = [] (void*, ErrorEvent* e)
-    {
-        static int reported = 0;
-
-        if (reported++ == 0)
-            std::fprintf (stderr, "X error %d (request %d) ignored; later X errors are ignored silently\n",
-                          e->errorCode, e->requestCode);
-
-        return 0;
-    };
-
-    if (auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY))
-        if (auto setHandler = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
-            setHandler (logError);
-}
 
 struct ProcessResult
 {

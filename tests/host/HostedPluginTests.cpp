@@ -311,7 +311,6 @@ TEST_P (HostedPlugin, RestoresItsStateThroughTheWrapper)
 TEST_P (HostedPlugin, OpensAndClosesItsEditor)
 {
     ASSERT_NE (std::getenv ("DISPLAY"), nullptr) << "needs an X display: run under xvfb-run";
-    host_test::installTolerantXErrorHandler();
 
     const auto instance = loadHosted();
     ASSERT_NE (instance, nullptr);
