@@ -4,14 +4,6 @@
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
-#if ! JUCE_MODAL_LOOPS_PERMITTED
-namespace juce
-{
-// JUCE's platform step of its dispatch loop (juce_events): one pending message, if any.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-#endif
-
 namespace
 {
 // Long enough for a plug-in's own message thread to run its pending asynchronous updates.
@@ -313,15 +305,5 @@ void QuorvexPluginHost::render (juce::AudioProcessor& processor, juce::AudioBuff
 
 void QuorvexPluginHost::pumpMessages (int milliseconds)
 {
-   #if JUCE_MODAL_LOOPS_PERMITTED
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-   #else
-    // The shared code is built without modal loops, so runDispatchLoopUntil is missing;
-    // this is the same loop over JUCE's own dispatch step.
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, milliseconds);
-
-    while (juce::Time::getMillisecondCounter() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-   #endif
 }
