@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace meter_test;
 
 namespace
@@ -92,6 +94,7 @@ using MeterBallistics = StatusBarFixture;
 using LevelSlider = StatusBarFixture;
 using BypassSwitch = StatusBarFixture;
 using MeterPainting = StatusBarFixture;
+using MeterConcurrency = StatusBarFixture;
 } // namespace
 
 //==============================================================================
@@ -618,4 +621,53 @@ TEST_F (MeterPainting, StatusBarWithSignalScreenshot)
     EXPECT_TRUE (screenshotFile ("status_bar.png").existsAsFile());
     EXPECT_NEAR (bar.inputMeter->displayLevels[1], std::exp ((20.0 * std::log10 (0.5) - 6.0) * 0.05), 1e-5);
     EXPECT_GT (bar.outputMeter->clipLevels[0], 0.5f);
+}
+
+//==============================================================================
+// The audio thread feeds the measurer while the meter reads on the message thread: every
+// clipping peak reaches the meter, however the two threads interleave.
+TEST_F (MeterConcurrency, NoPeakIsLost)
+{
+    auto meter = makeMeter();
+    constexpr int numPeaks = 200;
+    std::atomic<int> peaksSeen { 0 };
+    std::atomic<bool> timedOut { false };
+
+    std::thread audio ([&] {
+        for (int i = 0; i < numPeaks && ! timedOut; ++i)
+        {
+            feed (*measurer, 0.1f);
+            feed (*measurer, 2.0f);
+            feed (*measurer, 0.1f);
+
+            // Quiet blocks until the meter has taken this peak.
+            const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+            while (peaksSeen.load() <= i)
+            {
+                feed (*measurer, 0.1f);
+                if (juce::Time::getMillisecondCounter() > deadline)
+                {
+                    timedOut = true;
+                    return;
+                }
+            }
+        }
+    });
+
+    int ticks = 0;
+    while (peaksSeen.load() < numPeaks && ! timedOut)
+    {
+        meter->timerCallback();
+        ++ticks;
+        if (meter->clipLevels[0] == 1.0f)
+        {
+            ++peaksSeen;
+            meter->clipLevels[0] = 0.0f; // so the next peak is told apart
+        }
+    }
+
+    audio.join();
+    EXPECT_FALSE (timedOut.load());
+    EXPECT_EQ (peaksSeen.load(), numPeaks);
+    EXPECT_GE (ticks, numPeaks);
 }
