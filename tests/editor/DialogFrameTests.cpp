@@ -37,7 +37,6 @@ struct DesktopWindow : public juce::Component
 {
     explicit DesktopWindow (int w, int h, int x = 40, int y = 40)
     {
-        tolerateXErrors();
         setOpaque (true);
         setBounds (x, y, w, h);
         addToDesktop (juce::ComponentPeer::windowIsTemporary);

@@ -2,31 +2,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <dlfcn.h>
-
 // Mouse and key events delivered through a desktop window's peer, as the windowing system
 // would: hit-testing, modal blocking and focus all take their real paths.
 namespace mouse_injection
 {
-// JUCE installs its X error handler only in stand-alone apps; without a window manager
-// some window hints refer to atoms that do not exist yet, and Xlib's default handler
-// would end the test process. Ignore X errors, as a host would.
-inline void tolerateXErrors()
-{
-    static const bool installed = []
-    {
-        using ErrorHandler = int (*) (void*, void*);
-        using SetErrorHandler = ErrorHandler (*) (ErrorHandler);
-
-        if (auto* lib = dlopen ("libX11.so.6", RTLD_LAZY))
-            if (auto set = reinterpret_cast<SetErrorHandler> (dlsym (lib, "XSetErrorHandler")))
-                set ([] (void*, void*) { return 0; });
-
-        return true;
-    }();
-    juce::ignoreUnused (installed);
-}
-
 inline juce::int64 nextEventTime()
 {
     // Events far enough apart that no two presses count as a double click.

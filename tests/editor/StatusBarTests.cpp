@@ -426,7 +426,6 @@ TEST_F (LevelSlider, FollowsAndDrivesItsParameter)
 
 TEST_F (LevelSlider, DoubleClickReturnsToZeroDecibels)
 {
-    mouse_injection::tolerateXErrors();
     cmn::PluginStatusBar bar (*editor);
     bar.setBounds (40, 40, 973, 30);
     bar.addToDesktop (juce::ComponentPeer::windowIsTemporary);
