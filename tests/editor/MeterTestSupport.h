@@ -19,7 +19,12 @@ inline void pump (int ms = 60)
 }
 
 // The product's editor over the processor, as the host opens it.
-std::unique_ptr<cmn::PluginEditor> createTestEditor (QuorvexProcessor& processor);
+inline std::unique_ptr<cmn::PluginEditor> createTestEditor (QuorvexProcessor& processor)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    jassert (dynamic_cast<cmn::PluginEditor*> (editor.get()) != nullptr);
+    return std::unique_ptr<cmn::PluginEditor> (static_cast<cmn::PluginEditor*> (editor.release()));
+}
 
 // Counts repaint requests without a window: a component with a cached image reports
 // every invalidated area to it first.
