@@ -1,3 +1,4 @@
+#include "MeterTestSupport.h"
 #include "MouseInjection.h"
 #include "cmn_FullClientDialog.h"
 #include "cmn_PluginLookAndFeel.h"
@@ -406,4 +407,30 @@ TEST (DismissButtonTest, CrossColoursFollowHoverPressAndEnablement)
     button.isCloseButton = true;
     std::tie (background, cross) = render (true, false);
     EXPECT_EQ (background, lf.closeButtonOverColour);
+}
+
+TEST (DialogFrameInEditor, CoversTheEditorAndLetsItThroughOnlyWhenOutsideClicksClose)
+{
+    QuorvexProcessor processor;
+    auto editor = meter_test::createTestEditor (processor);
+    editor->setSize (1000, 600);
+
+    const std::pair<bool, bool> optionSets[] { { true, true }, { true, false }, { false, true } };
+
+    for (const auto& [dismissable, closeOnOutsideClick] : optionSets)
+    {
+        int deletions = 0;
+        auto* content = new TrackedContent (300, 100, deletions);
+        auto dialog = FullClientDialog::showDialog (editor.get(), "About", content, dismissable, closeOnOutsideClick);
+        ASSERT_NE (dialog.getComponent(), nullptr);
+
+        EXPECT_EQ (dialog->getBounds(), editor->getLocalBounds());
+        EXPECT_EQ (content->getBounds(), juce::Rectangle<int> (350, 250, 300, 100));
+        EXPECT_EQ (dialog->canModalEventBeSentToComponent (editor.get()), dismissable && closeOnOutsideClick);
+
+        dialog->postCommandMessage (FullClientDialog::closeCommandId);
+        pump();
+        EXPECT_EQ (dialog.getComponent(), nullptr);
+        EXPECT_EQ (deletions, 1);
+    }
 }

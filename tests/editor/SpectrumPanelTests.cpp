@@ -1,8 +1,11 @@
 #include "MeterTestSupport.h"
 #include "cmn_PluginLookAndFeel.h"
+#include "cmn_PluginStatusBar.h"
 #include "cmn_SpectrumPanel.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 using namespace meter_test;
 
@@ -229,4 +232,62 @@ TEST_F (SpectrumView, RepaintsThePlotOncePerTickWhileAnalysersReport)
     EXPECT_EQ (repaints->whole, 0);
     for (const auto& area : repaints->areas)
         EXPECT_EQ (area, panel->plotArea);
+}
+
+//==============================================================================
+// Audio runs on its own thread while the message loop drives the meters and the view,
+// as in a host: the bars and both curves follow the signal.
+TEST_F (SpectrumView, AudioConcurrencyMetersAndCurvesFollowLiveAudio)
+{
+    panel.reset();
+    processor.prepareToPlay (sampleRate, blockSize);
+    editor->setSize (973, 480);
+    ASSERT_NE (editor->statusBar, nullptr);
+    ASSERT_NE (editor->spectrumPanel, nullptr);
+    auto& bar = *editor->statusBar;
+    auto& view = *editor->spectrumPanel;
+
+    std::atomic<bool> stop { false };
+    std::thread audio ([&] {
+        SineSource source { 0.5f, 1000.0 }; // -6 dBFS
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+
+        while (! stop)
+        {
+            source.fill (buffer);
+            processor.processBlock (buffer, midi);
+            juce::Thread::sleep (5);
+        }
+    });
+
+    {
+        ScopedRepaintCounter viewRepaints (view);
+        pump (1000);
+        EXPECT_GT (viewRepaints->areas.size(), 5) << "the view follows the analysers' frames";
+        for (const auto& area : viewRepaints->areas)
+            EXPECT_EQ (area, view.plotArea);
+    }
+
+    stop = true;
+    audio.join();
+
+    // A -6 dBFS peak stands at exp ((-6.02 - 6) x 0.05) on the slider scale; between two
+    // peaks the bar falls by one tick.
+    const auto minus6 = std::exp ((20.0f * std::log10 (0.5f) - 6.0f) * 0.05f);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        EXPECT_LE (bar.inputMeter->displayLevels[ch], minus6 + 1e-4f);
+        EXPECT_GE (bar.inputMeter->displayLevels[ch], minus6 * 0.97f - 1e-4f);
+        EXPECT_GT (bar.outputMeter->displayLevels[ch], 0.1f);
+    }
+
+    // Both curves rise well above the floor at 1 kHz.
+    juce::Path input, output;
+    processor.createAnalyserPlot (input, output, view.plotArea);
+    EXPECT_LT (input.getBounds().getY(), view.plotArea.getCentreY());
+    EXPECT_LT (output.getBounds().getY(), view.plotArea.getCentreY());
+
+    saveScreenshot (*editor, "editor_with_signal.png");
+    EXPECT_TRUE (screenshotFile ("editor_with_signal.png").existsAsFile());
 }

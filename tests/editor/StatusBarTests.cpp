@@ -1,6 +1,7 @@
 #include "MeterTestSupport.h"
 #include "MouseInjection.h"
 #include "cmn_PluginStatusBar.h"
+#include "cmn_SpectrumPanel.h"
 #include "cmn_VUMeter.h"
 
 #include <gtest/gtest.h>
@@ -95,6 +96,7 @@ using LevelSlider = StatusBarFixture;
 using BypassSwitch = StatusBarFixture;
 using MeterPainting = StatusBarFixture;
 using MeterConcurrency = StatusBarFixture;
+using EditorLayout = StatusBarFixture;
 } // namespace
 
 //==============================================================================
@@ -669,4 +671,39 @@ TEST_F (MeterConcurrency, NoPeakIsLost)
     EXPECT_FALSE (timedOut.load());
     EXPECT_EQ (peaksSeen.load(), numPeaks);
     EXPECT_GE (ticks, numPeaks);
+}
+
+//==============================================================================
+TEST_F (EditorLayout, StatusBarAndSpectrumViewInTheMinimumEditor)
+{
+    ASSERT_NE (editor->statusBar, nullptr);
+    ASSERT_NE (editor->spectrumPanel, nullptr);
+    editor->setSize (973, 406);
+
+    // The promo bar (60 high) sits below the status bar while it is there; without it the
+    // status bar sits at the bottom edge.
+    const auto statusY = editor->statusBar->getY();
+    EXPECT_EQ (406 - editor->statusBar->getBottom(), editor->promoBar != nullptr ? 60 : 0);
+    EXPECT_EQ (editor->statusBar->getBounds(), juce::Rectangle<int> (0, statusY, 973, 30));
+    const auto top = editor->toolbar != nullptr ? 30 : 0;
+    EXPECT_EQ (editor->spectrumPanel->getBounds(), juce::Rectangle<int> (0, top, 973, statusY - 20 - top)); // the label strip lies between
+    if (editor->promoBar != nullptr && editor->toolbar != nullptr)
+    {
+        EXPECT_EQ (statusY, 316);
+        EXPECT_EQ (editor->spectrumPanel->getBounds(), juce::Rectangle<int> (0, 30, 973, 266));
+    }
+
+    const auto& bar = *editor->statusBar;
+    EXPECT_EQ (bar.inputMeter->getBounds(), juce::Rectangle<int> (0, 0, 180, 30));
+    EXPECT_EQ (bar.outputMeter->getBounds(), juce::Rectangle<int> (763, 0, 180, 30));
+    EXPECT_EQ (bar.bypassSwitch->getX(), 210);
+
+    EXPECT_FALSE (editor->spectrumPanel->showFrequencyLabels) << "the editor draws them below the view";
+    EXPECT_EQ (editor->spectrumPanel->plotArea, juce::Rectangle<int> (3, 3, 967, editor->spectrumPanel->getHeight() - 6));
+    EXPECT_TRUE (editor->statusBar->isVisible());
+    EXPECT_TRUE (editor->spectrumPanel->isVisible());
+
+    // Built after the toolbar and before the spectrum view: the view lies above the status bar.
+    EXPECT_LT (editor->getIndexOfChildComponent (editor->statusBar.get()),
+               editor->getIndexOfChildComponent (editor->spectrumPanel.get()));
 }
