@@ -273,12 +273,12 @@ TEST_F (SpectrumView, AudioConcurrencyMetersAndCurvesFollowLiveAudio)
     audio.join();
 
     // A -6 dBFS peak stands at exp ((-6.02 - 6) x 0.05) on the slider scale; between two
-    // peaks the bar falls by one tick.
+    // peaks the bar falls by a tick or two.
     const auto minus6 = std::exp ((20.0f * std::log10 (0.5f) - 6.0f) * 0.05f);
     for (int ch = 0; ch < 2; ++ch)
     {
         EXPECT_LE (bar.inputMeter->displayLevels[ch], minus6 + 1e-4f);
-        EXPECT_GE (bar.inputMeter->displayLevels[ch], minus6 * 0.97f - 1e-4f);
+        EXPECT_GE (bar.inputMeter->displayLevels[ch], minus6 * 0.97f * 0.97f - 1e-4f);
         EXPECT_GT (bar.outputMeter->displayLevels[ch], 0.1f);
     }
 

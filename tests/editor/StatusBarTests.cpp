@@ -674,36 +674,23 @@ TEST_F (MeterConcurrency, NoPeakIsLost)
 }
 
 //==============================================================================
-TEST_F (EditorLayout, StatusBarAndSpectrumViewInTheMinimumEditor)
+// The editor's own placement of the two panels is the shell's; here what lies inside them.
+TEST_F (EditorLayout, MetersSwitchAndPlotInTheMinimumEditor)
 {
     ASSERT_NE (editor->statusBar, nullptr);
     ASSERT_NE (editor->spectrumPanel, nullptr);
     editor->setSize (973, 406);
 
-    // The promo bar (60 high) sits below the status bar while it is there; without it the
-    // status bar sits at the bottom edge.
-    const auto statusY = editor->statusBar->getY();
-    EXPECT_EQ (406 - editor->statusBar->getBottom(), editor->promoBar != nullptr ? 60 : 0);
-    EXPECT_EQ (editor->statusBar->getBounds(), juce::Rectangle<int> (0, statusY, 973, 30));
-    const auto top = editor->toolbar != nullptr ? 30 : 0;
-    EXPECT_EQ (editor->spectrumPanel->getBounds(), juce::Rectangle<int> (0, top, 973, statusY - 20 - top)); // the label strip lies between
-    if (editor->promoBar != nullptr && editor->toolbar != nullptr)
-    {
-        EXPECT_EQ (statusY, 316);
-        EXPECT_EQ (editor->spectrumPanel->getBounds(), juce::Rectangle<int> (0, 30, 973, 266));
-    }
-
     const auto& bar = *editor->statusBar;
+    ASSERT_EQ (bar.getWidth(), 973);
     EXPECT_EQ (bar.inputMeter->getBounds(), juce::Rectangle<int> (0, 0, 180, 30));
     EXPECT_EQ (bar.outputMeter->getBounds(), juce::Rectangle<int> (763, 0, 180, 30));
     EXPECT_EQ (bar.bypassSwitch->getX(), 210);
+    EXPECT_EQ (bar.inputMeter->levelMeasurer.get(), processor.inputLevelMeasurer.get());
+    EXPECT_EQ (bar.outputMeter->levelMeasurer.get(), processor.outputLevelMeasurer.get());
 
-    EXPECT_FALSE (editor->spectrumPanel->showFrequencyLabels) << "the editor draws them below the view";
-    EXPECT_EQ (editor->spectrumPanel->plotArea, juce::Rectangle<int> (3, 3, 967, editor->spectrumPanel->getHeight() - 6));
-    EXPECT_TRUE (editor->statusBar->isVisible());
-    EXPECT_TRUE (editor->spectrumPanel->isVisible());
-
-    // Built after the toolbar and before the spectrum view: the view lies above the status bar.
-    EXPECT_LT (editor->getIndexOfChildComponent (editor->statusBar.get()),
-               editor->getIndexOfChildComponent (editor->spectrumPanel.get()));
+    const auto& view = *editor->spectrumPanel;
+    EXPECT_EQ (view.plotArea, juce::Rectangle<int> (3, 3, 967, view.getHeight() - 6));
+    EXPECT_EQ (view.gridItems.getFirst().dB, 12.0);
+    EXPECT_EQ (view.gridItems.getLast().dB, -96.0);
 }
