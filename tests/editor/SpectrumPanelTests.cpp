@@ -43,6 +43,8 @@ protected:
     std::unique_ptr<cmn::SpectrumPanel> panel;
 };
 
+using EditorAudioConcurrency = SpectrumView;
+
 struct GridLine
 {
     double dB;
@@ -237,7 +239,7 @@ TEST_F (SpectrumView, RepaintsThePlotOncePerTickWhileAnalysersReport)
 //==============================================================================
 // Audio runs on its own thread while the message loop drives the meters and the view,
 // as in a host: the bars and both curves follow the signal.
-TEST_F (SpectrumView, AudioConcurrencyMetersAndCurvesFollowLiveAudio)
+TEST_F (EditorAudioConcurrency, MetersAndCurvesFollowLiveAudio)
 {
     panel.reset();
     processor.prepareToPlay (sampleRate, blockSize);
