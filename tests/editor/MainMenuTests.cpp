@@ -124,7 +124,9 @@ TEST_F (MainMenuTest, TheRightPanelExistsHiddenAndItsCloseButtonHidesIt)
     EXPECT_EQ (rightPanel->getWidth(), 250);
     EXPECT_EQ (rightPanel->getCloseButton()->getBounds(), juce::Rectangle<int> (250 - 28, 2, 26, 26));
 
+    // Were it shown, the layout would give it room beside the spectrum view.
     rightPanel->setVisible (true);
+    editor->resized();
     click (*window, window->getLocalPoint (rightPanel->getCloseButton(), juce::Point<int> (13, 13)));
     EXPECT_FALSE (rightPanel->isVisible());
 }
