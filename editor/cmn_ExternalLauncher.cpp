@@ -2,6 +2,8 @@
 
 #include "cmn_PluginWebSettings.h"
 
+#include <juce_events/juce_events.h>
+
 namespace cmn
 {
 namespace
@@ -11,7 +13,7 @@ namespace
 // interpreted by the shell, and the others are not URL characters at all.
 bool isAllowedAddressCharacter (juce::juce_wchar c)
 {
-    return juce::CharacterFunctions::isLetterOrDigit (c) && c < 128
+    return (c < 128 && juce::CharacterFunctions::isLetterOrDigit (c))
         || juce::String ("-._~:/?#[]@!&()*+,;=%").containsChar (c);
 }
 

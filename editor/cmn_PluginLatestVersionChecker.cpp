@@ -204,18 +204,24 @@ void PluginLatestVersionChecker::evaluateDocument()
     latestMinor = toInt (pieces[1]);
     latestPatch = toInt (pieces[2]);
 
-    const auto current = PluginVersion::CURRENT();
-    const auto isNewer = latestMajor != current.major ? latestMajor > current.major
-                       : latestMinor != current.minor ? latestMinor > current.minor
-                                                      : latestPatch > current.patch;
-
-    if (! isNewer)
+    if (! isNewerVersion (latestMajor, latestMinor, latestPatch, PluginVersion::CURRENT()))
         return;
 
     newVersionAvailable = true;
     releaseNotes = notes;
     downloadUrl = url;
     downloadSize = size;
+}
+
+bool PluginLatestVersionChecker::isNewerVersion (int major, int minor, int patch, const PluginVersion& build)
+{
+    if (major != build.major)
+        return major > build.major;
+
+    if (minor != build.minor)
+        return minor > build.minor;
+
+    return patch > build.patch;
 }
 
 //==============================================================================

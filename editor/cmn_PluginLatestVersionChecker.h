@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cmn_PluginVersion.h"
 #include "cmn_PluginWebSettings.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -66,6 +67,10 @@ public:
     // The version document's member for this system: "OSX", "Windows", "Linux" or the
     // system's name.
     static juce::String getPlatformKey();
+
+    // Whether major.minor.patch is newer than the build's version: the first of the three
+    // numbers that differs decides.
+    static bool isNewerVersion (int major, int minor, int patch, const PluginVersion& build);
 
 private:
     static constexpr int resultHandOverDelayMs = 1000;

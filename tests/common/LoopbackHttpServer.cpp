@@ -1,6 +1,6 @@
 #include "LoopbackHttpServer.h"
 
-namespace quorvex::test
+namespace quorvex_test
 {
 namespace
 {
@@ -174,4 +174,4 @@ juce::String closedLoopbackUrl (const juce::String& scheme)
 
     return scheme + "://127.0.0.1:" + juce::String (freePort > 0 ? freePort : 1);
 }
-} // namespace quorvex::test
+} // namespace quorvex_test

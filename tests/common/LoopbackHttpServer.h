@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-namespace quorvex::test
+namespace quorvex_test
 {
 // A small HTTP/1.1 server on 127.0.0.1 at an ephemeral port, for tests only. Each path
 // gets a canned response; unknown paths get 404. Every connection is served on a thread of
@@ -68,4 +68,4 @@ private:
 
 // An address on 127.0.0.1 where nothing listens: connections are refused at once.
 juce::String closedLoopbackUrl (const juce::String& scheme = "http");
-} // namespace quorvex::test
+} // namespace quorvex_test
