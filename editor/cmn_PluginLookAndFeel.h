@@ -13,6 +13,16 @@ public:
     PluginLookAndFeel();
     ~PluginLookAndFeel() override;
 
+    // A slider whose thumb is an image drawn at the slider's height (the VU meters' level
+    // slider). The look and feel finds it by dynamic_cast and sizes the thumb radius from
+    // the image's proportions, so the image keeps its aspect ratio.
+    class ThumbImageSlider
+    {
+    public:
+        virtual ~ThumbImageSlider() = default;
+        virtual juce::Image getThumbImage() const = 0;
+    };
+
     const juce::Colour titleBarColour { 0xFF17212B };
     const juce::Colour titleButtonOverColour { 0xFF2C3847 };
     const juce::Colour closeButtonOverColour { 0xFFE92539 };
@@ -35,7 +45,63 @@ public:
     const juce::Font normalFont { 16.0f, juce::Font::plain };
     const juce::Font boldFont { normalFont.boldened() };
 
-    // The drawing overrides are declared below this line as they land.
+    //==============================================================================
+    void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
+                               bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
+    void drawButtonText (juce::Graphics&, juce::TextButton&,
+                         bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    int getTextButtonWidthToFitText (juce::TextButton&, int buttonHeight) override;
+    void drawToggleButton (juce::Graphics&, juce::ToggleButton&,
+                           bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    void drawDrawableButton (juce::Graphics&, juce::DrawableButton&,
+                             bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+
+    void drawAlertBox (juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea,
+                       juce::TextLayout&) override;
+    juce::Font getAlertWindowMessageFont() override;
+    juce::Font getAlertWindowFont() override;
+
+    void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;
+    void drawPopupMenuItem (juce::Graphics&, const juce::Rectangle<int>& area,
+                            bool isSeparator, bool isActive, bool isHighlighted, bool isTicked,
+                            bool hasSubMenu, const juce::String& text,
+                            const juce::String& shortcutKeyText,
+                            const juce::Drawable* icon, const juce::Colour* textColour) override;
+    void drawPopupMenuSectionHeader (juce::Graphics&, const juce::Rectangle<int>& area,
+                                     const juce::String& sectionName) override;
+    void getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
+                                    int& idealWidth, int& idealHeight) override;
+
+    void drawMenuBarBackground (juce::Graphics&, int width, int height, bool isMouseOverBar,
+                                juce::MenuBarComponent&) override;
+    void drawMenuBarItem (juce::Graphics&, int width, int height, int itemIndex,
+                          const juce::String& itemText, bool isMouseOverItem, bool isMenuOpen,
+                          bool isMouseOverBar, juce::MenuBarComponent&) override;
+
+    void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown,
+                       int buttonX, int buttonY, int buttonW, int buttonH, juce::ComboBox&) override;
+    juce::Font getComboBoxFont (juce::ComboBox&) override;
+    void positionComboBoxText (juce::ComboBox&, juce::Label&) override;
+
+    juce::Font getLabelFont (juce::Label&) override;
+
+    int getSliderThumbRadius (juce::Slider&) override;
+    juce::Font getSliderPopupFont (juce::Slider&) override;
+    juce::Slider::SliderLayout getSliderLayout (juce::Slider&) override;
+
+    juce::Rectangle<int> getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
+                                           juce::Rectangle<int> parentArea) override;
+    void drawTooltip (juce::Graphics&, const juce::String& text, int width, int height) override;
+
+    void drawDocumentWindowTitleBar (juce::DocumentWindow&, juce::Graphics&, int w, int h,
+                                     int titleSpaceX, int titleSpaceW,
+                                     const juce::Image* icon, bool drawTitleTextOnLeft) override;
+    juce::Button* createDocumentWindowButton (int buttonType) override;
+
+    // getInstance() creates the shared instance on first use; a call made while that
+    // instance is being constructed returns nullptr instead of building a second one.
+    JUCE_DECLARE_SINGLETON (PluginLookAndFeel, false)
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginLookAndFeel)
@@ -44,4 +110,7 @@ private:
 // The process-wide look and feel, created on first use; deleted at GUI shut-down and
 // made anew by a later call.
 PluginLookAndFeel& getAppLookAndFeel();
+
+// The tooltip text laid out centred in normalFont, lines balanced within 400 px.
+juce::TextLayout layoutTooltipText (PluginLookAndFeel&, const juce::String& text, juce::Colour colour);
 } // namespace cmn
