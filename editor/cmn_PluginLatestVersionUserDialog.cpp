@@ -105,7 +105,14 @@ juce::DialogWindow* PluginLatestVersionUserDialog::launch (const PluginLatestVer
     options.useNativeTitleBar = true;
     options.resizable = false;
     options.useBottomRightCornerResizer = false;
-    return options.launchAsync();
+    auto* window = options.launchAsync();
+
+    // The window was sized around the content before it switched to the native title bar,
+    // which leaves it a JUCE frame too large: give the content its own size back.
+    if (window != nullptr)
+        window->setContentComponentSize (contentWidth, contentHeight);
+
+    return window;
 }
 
 void PluginLatestVersionUserDialog::paint (juce::Graphics& g)

@@ -25,10 +25,10 @@ public:
         juce::String location;   // for redirects
         int delayMs = 0;         // silence before anything is sent
 
-        static Response json (const juce::String& body) { return { 200, body }; }
-        static Response text (const juce::String& body) { return { 200, body, "text/plain" }; }
-        static Response notFound() { return { 404, "not found", "text/plain" }; }
-        static Response redirect (const juce::String& to) { return { 302, {}, "text/plain", to }; }
+        static Response json (const juce::String& body) { return { 200, body, "application/json", {}, 0 }; }
+        static Response text (const juce::String& body) { return { 200, body, "text/plain", {}, 0 }; }
+        static Response notFound() { return { 404, "not found", "text/plain", {}, 0 }; }
+        static Response redirect (const juce::String& to) { return { 302, {}, "text/plain", to, 0 }; }
         static Response slow (int delayMs, const juce::String& body) { return { 200, body, "application/json", {}, delayMs }; }
     };
 

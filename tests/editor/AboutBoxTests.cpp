@@ -67,7 +67,6 @@ class AboutBoxInEditor : public ::testing::Test
 public:
     void SetUp() override
     {
-        mouse_injection::tolerateXErrors();
         editor = &h.openEditor();
         editor->setSize (1024, 600);
         editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);

@@ -60,7 +60,6 @@ class PromoBarInEditor : public ::testing::Test
 public:
     void SetUp() override
     {
-        mouse_injection::tolerateXErrors();
         editor = &h.openEditor();
         editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
         editor->setVisible (true);
@@ -205,7 +204,7 @@ TEST_F (PromoBarInEditor, ClickOnABannerOpensItsPage)
     ASSERT_TRUE (bar->isFading());
     mouse_injection::click (*editor, *bar, bar->getLocalBounds().getCentre());
 
-    EXPECT_EQ (launches.openedAddresses, juce::StringArray ({ page ("tarnwick"), page ("harvane") }));
+    EXPECT_EQ (launches.openedAddresses, juce::StringArray (page ("tarnwick"), page ("harvane")));
     EXPECT_NE (bar.getComponent(), nullptr);
 }
 

@@ -676,8 +676,11 @@ TEST (UpdateCheckMessageBox, PaintsDiscWithTheQuestionMarkCutOut)
     const auto background = cmn::getAppLookAndFeel().backgroundColour;
     const auto disc = juce::Colour (0x6600b0b9);
 
-    // Inside the disc near its rim: the disc colour over the background.
-    EXPECT_EQ (image.getPixelAt (40, 80).getARGB(), background.overlaidWith (disc).getARGB());
+    // Inside the disc near its rim: the disc colour over the background (give or take rounding).
+    const auto rim = image.getPixelAt (40, 80), expected = background.overlaidWith (disc);
+    EXPECT_NEAR (rim.getRed(), expected.getRed(), 2);
+    EXPECT_NEAR (rim.getGreen(), expected.getGreen(), 2);
+    EXPECT_NEAR (rim.getBlue(), expected.getBlue(), 2);
     // The top-left corner of the icon square lies outside the disc.
     EXPECT_EQ (image.getPixelAt (35, 35).getARGB(), background.getARGB());
     // The disc's centre row has background pixels where the question mark is cut out.
@@ -770,7 +773,7 @@ TEST_F (NewVersionWindow, ContentLayoutAndTexts)
     EXPECT_EQ (window->getBackgroundColour(), cmn::getAppLookAndFeel().backgroundColour);
     EXPECT_TRUE (window->isUsingNativeTitleBar());
     EXPECT_FALSE (window->isResizable());
-    EXPECT_TRUE (window->isModal());
+    EXPECT_TRUE (window->isCurrentlyModal());
 
     auto* content = dynamic_cast<cmn::PluginLatestVersionUserDialog*> (window->getContentComponent());
     ASSERT_NE (content, nullptr);
@@ -868,7 +871,7 @@ TEST_F (NewVersionWindow, CancelEscapeAndCloseOpenNothing)
     {
         auto* window = open (*checker);
         ASSERT_NE (window, nullptr);
-        EXPECT_TRUE (window->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+        EXPECT_TRUE (static_cast<juce::Component&> (*window).keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
         ASSERT_TRUE (closes (window));
     }
     {
