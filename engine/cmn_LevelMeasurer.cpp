@@ -32,6 +32,8 @@ void LevelMeasurer::processBuffer (juce::AudioBuffer<float>& buffer, int numSamp
 
         for (auto* client : clients)
         {
+            // A NaN peak (NaN samples) is no level: it must not land in a slot a meter reads.
+            if (! std::isnan (dB))
             {
                 const juce::SpinLock::ScopedLockType cl (client->lock);
 

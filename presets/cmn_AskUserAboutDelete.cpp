@@ -1,0 +1,86 @@
+#include "cmn_AskUserAboutDelete.h"
+#include "cmn_PresetQuestion.h"
+
+namespace cmn
+{
+namespace
+{
+constexpr int buttonUnits = 11;
+constexpr int maximumTextLines = 2;
+constexpr float noSqueezing = 1.0f;
+} // namespace
+
+PluginPresetManager::AskUserAboutDelete::AskUserAboutDelete (PluginPresetManager* m, const juce::String& uid)
+    : manager (m),
+      guid (uid)
+{
+    PresetInfo info;
+
+    if (m != nullptr && m->findPresetInfo (guid, info))
+        presetName = info.name;
+
+    addAndMakeVisible (okButton);
+    addAndMakeVisible (cancelButton);
+
+    okButton.onClick = [this] { okClicked(); };
+    cancelButton.onClick = [this] { PresetQuestion::closeQuestion (*this); };
+}
+
+PluginPresetManager::AskUserAboutDelete::~AskUserAboutDelete() = default;
+
+juce::String PluginPresetManager::AskUserAboutDelete::getQuestionText() const
+{
+    // The placeholder of the text is replaced once; a name holding "PRS" stays as it is.
+    return juce::String ("Do you want to delete preset 'PRS'?").replace ("PRS", presetName);
+}
+
+void PluginPresetManager::AskUserAboutDelete::paint (juce::Graphics& g)
+{
+    PresetQuestion::paintQuestion (g, *this, getQuestionText(), maximumTextLines, noSqueezing);
+}
+
+void PluginPresetManager::AskUserAboutDelete::resized()
+{
+    PresetQuestion::layoutButtonRow (*this, buttonUnits, { &okButton, &cancelButton });
+}
+
+void PluginPresetManager::AskUserAboutDelete::okClicked()
+{
+    juce::WeakReference<PluginPresetManager> weakManager (manager);
+    const auto uid = guid;
+
+    PresetQuestion::closeQuestion (*this);
+
+    juce::MessageManager::callAsync ([weakManager, uid]
+    {
+        if (auto* m = weakManager.get())
+            m->deletePreset (uid);
+    });
+}
+
+//==============================================================================
+void PluginPresetManager::deleteCurrentPresetAskUser()
+{
+    PresetInfo current;
+
+    if (findEditorOfSelector() == nullptr || ! findCurrentPresetInfo (current))
+        return;
+
+    auto* question = new AskUserAboutDelete (this, processor.presetGuid);
+    question->setSize (AskUserAboutDelete::width, AskUserAboutDelete::height);
+    showQuestion ("Delete Preset", question);
+}
+
+void PluginPresetManager::deletePreset (const juce::String& uid)
+{
+    PresetInfo info;
+
+    if (! findPresetInfo (uid, info) || ! info.isUser)
+        return;
+
+    loadPresetState (info.itemId < lastItemId ? info.itemId + 1 : info.itemId - 1);
+
+    if (info.file.deleteFile())
+        scanAllPresets();
+}
+} // namespace cmn

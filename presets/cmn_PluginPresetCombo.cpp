@@ -1,0 +1,144 @@
+#include "cmn_PluginPresetCombo.h"
+#include "cmn_PluginEditor.h"
+#include "cmn_PluginLookAndFeel.h"
+#include "cmn_PluginPresetManager.h"
+
+namespace cmn
+{
+namespace
+{
+constexpr float cornerRadius = 3.0f;
+constexpr juce::uint8 arrowAlphaEnabled = 0xE6;
+constexpr juce::uint8 arrowAlphaDisabled = 0x33;
+constexpr float arrowThickness = 2.0f;
+
+bool menuHasChoices (juce::PopupMenu& menu)
+{
+    for (juce::PopupMenu::MenuItemIterator iterator (menu, true); iterator.next();)
+        if (! iterator.getItem().isSeparator)
+            return true;
+
+    return false;
+}
+} // namespace
+
+PluginPresetCombo::PluginPresetCombo (PluginEditor& e)
+    : juce::ComboBox (juce::String()),
+      editor (e)
+{
+    setOpaque (true);
+}
+
+PluginPresetCombo::~PluginPresetCombo() = default;
+
+juce::Label* PluginPresetCombo::findTextLabel() const
+{
+    for (auto* child : getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            return label;
+
+    return nullptr;
+}
+
+void PluginPresetCombo::paint (juce::Graphics& g)
+{
+    const auto& lf = getAppLookAndFeel();
+    const auto w = getWidth(), h = getHeight();
+    const float radius = findParentComponentOfClass<juce::ChoicePropertyComponent>() != nullptr ? 0.0f : cornerRadius;
+
+    g.setColour (lf.backgroundColour);
+    g.fillRoundedRectangle (0.0f, 0.0f, (float) w, (float) h, radius);
+
+    g.setColour (lf.outlineColour);
+    g.drawRoundedRectangle (0.5f, 0.5f, (float) juce::jmax (0, w - 1), (float) juce::jmax (0, h - 1), radius, 1.0f);
+
+    if (modified)
+    {
+        g.setColour (lf.accentColour);
+        g.setFont (lf.boldFont);
+        g.drawText ("*", 0, 0, textIndent, h, juce::Justification::centred, true);
+    }
+
+    auto* label = findTextLabel();
+
+    if (label == nullptr || ! label->isBeingEdited())
+    {
+        auto text = getText();
+
+        if (text.isEmpty())
+            text = getTextWhenNothingSelected();
+
+        if (text.isNotEmpty())
+        {
+            g.setColour (lf.textColour);
+            g.setFont (lf.normalFont);
+            // The box is as wide as the selector: a long name runs under the arrow.
+            g.drawFittedText (text, textIndent, 0, w, h, juce::Justification::centredLeft, 1);
+        }
+    }
+
+    const auto c = h / 2;
+    juce::Path arrow;
+    arrow.startNewSubPath ((float) (w - 27), (float) (c - 2));
+    arrow.lineTo ((float) (w - 20), (float) (c + 3));
+    arrow.lineTo ((float) (w - 13), (float) (c - 2));
+
+    g.setColour (lf.textColour.withAlpha (isEnabled() ? arrowAlphaEnabled : arrowAlphaDisabled));
+    g.strokePath (arrow, juce::PathStrokeType (arrowThickness));
+}
+
+void PluginPresetCombo::resized()
+{
+    // The name is painted by paint(); the combo's own label is never seen.
+    if (auto* label = findTextLabel())
+        label->setBounds (0, 0, 0, 0);
+}
+
+void PluginPresetCombo::showPopup()
+{
+    auto menu = *getRootMenu();
+
+    if (menuHasChoices (menu))
+    {
+        const auto selectedId = getSelectedId();
+
+        for (juce::PopupMenu::MenuItemIterator iterator (menu, true); iterator.next();)
+        {
+            auto& item = iterator.getItem();
+
+            if (item.itemID != 0)
+                item.isTicked = item.itemID == selectedId;
+        }
+    }
+    else
+    {
+        menu.addItem (1, getTextWhenNoChoicesAvailable(), false, false);
+    }
+
+    auto& lf = getLookAndFeel();
+    menu.setLookAndFeel (&lf);
+
+    juce::Label fallbackLabel;
+    auto* label = findTextLabel();
+
+    menu.showMenuAsync (lf.getOptionsForComboBoxPopupMenu (*this, label != nullptr ? *label : fallbackLabel),
+                        juce::ModalCallbackFunction::forComponent (comboBoxPopupMenuFinishedCallback, this));
+}
+
+void PluginPresetCombo::comboBoxPopupMenuFinishedCallback (int result, PluginPresetCombo* combo)
+{
+    if (combo == nullptr)
+        return;
+
+    // Clears the menu-active flag, dismisses the popups and repaints when the flag is set.
+    combo->hidePopup();
+
+    if (result == 0)
+        return;
+
+    if (combo->editor.presetManager != nullptr)
+        combo->editor.presetManager->gotoPreset (result);
+    else
+        combo->setSelectedId (result, juce::sendNotificationAsync);
+}
+} // namespace cmn

@@ -1,0 +1,757 @@
+#include "cmn_PluginPresetManager.h"
+#include "cmn_PluginPresetCombo.h"
+
+#include <juce_cryptography/juce_cryptography.h>
+
+#include <filesystem>
+
+namespace cmn
+{
+const juce::String PluginPresetManager::presetGuidAttr { "uid" };
+const juce::String PluginPresetManager::presetNameAttr { "preset_name" };
+const juce::String PluginPresetManager::presetFileAttr { "preset_file" };
+const juce::String PluginPresetManager::presetItemIdAttr { "itemId" };
+const juce::String PluginPresetManager::presetUserAttr { "is_user" };
+const juce::String PluginPresetManager::userPresetLocation { "User" };
+const juce::String PluginPresetManager::defaultPresetName { "default" };
+const juce::String PluginPresetManager::defaultPresetGuid { builtInDefaultPresetGuid };
+const juce::String PluginPresetManager::presetFileExtension { ".qvrx_preset" };
+const juce::String PluginPresetManager::presetTreeTag { "Vantrel_Quorvex" };
+const juce::String PluginPresetManager::unnamedPresetText { "(Unnamed preset)" };
+
+namespace
+{
+constexpr int defaultPresetItemId = 1;
+const juce::String presetElementTagPrefix { "preset" };
+
+bool isPresetElement (const juce::XmlElement& element)
+{
+    return element.hasAttribute (PluginPresetManager::presetGuidAttr);
+}
+
+bool hasPresetFileExtension (const juce::File& file)
+{
+    return file.getFileName().endsWithIgnoreCase (PluginPresetManager::presetFileExtension);
+}
+
+// The folder's real location (links resolved), so that the walk can tell a folder it
+// has been in already, whatever link led it there.
+juce::String realFolderPath (const juce::File& folder)
+{
+    std::error_code error;
+    const auto real = std::filesystem::canonical (folder.getFullPathName().toStdString(), error);
+    return error ? folder.getFullPathName() : juce::String (real.string());
+}
+
+// An element whose "itemId" equals the id, in document order; elements without one are
+// searched inside.
+juce::XmlElement* findElementByItemId (const juce::XmlElement& parent, int itemId)
+{
+    for (auto* child : parent.getChildIterator())
+    {
+        if (child->hasAttribute (PluginPresetManager::presetItemIdAttr))
+        {
+            if (child->getIntAttribute (PluginPresetManager::presetItemIdAttr) == itemId)
+                return child;
+        }
+        else if (auto* found = findElementByItemId (*child, itemId))
+        {
+            return found;
+        }
+    }
+
+    return nullptr;
+}
+
+juce::XmlElement* findElementByGuid (const juce::XmlElement& parent, const juce::String& guid)
+{
+    for (auto* child : parent.getChildIterator())
+    {
+        if (child->hasAttribute (PluginPresetManager::presetGuidAttr))
+        {
+            if (child->getStringAttribute (PluginPresetManager::presetGuidAttr) == guid)
+                return child;
+        }
+        else if (auto* found = findElementByGuid (*child, guid))
+        {
+            return found;
+        }
+    }
+
+    return nullptr;
+}
+
+juce::XmlElement* findElementByFile (const juce::XmlElement& parent, const juce::String& path)
+{
+    for (auto* child : parent.getChildIterator())
+    {
+        if (child->hasAttribute (PluginPresetManager::presetFileAttr))
+        {
+            if (child->getStringAttribute (PluginPresetManager::presetFileAttr).equalsIgnoreCase (path))
+                return child;
+        }
+        else if (auto* found = findElementByFile (*child, path))
+        {
+            return found;
+        }
+    }
+
+    return nullptr;
+}
+// The legal file name of a preset name; a name that leaves nothing legal still gets a file.
+juce::String legalPresetFileName (const juce::String& presetName)
+{
+    static const juce::String fallbackFileName { "preset" };
+    const auto legal = juce::File::createLegalFileName (presetName).trim();
+    return legal.isEmpty() ? fallbackFileName : legal;
+}
+
+// Writes a preset element as a whole document in the framework's default text form. The
+// framework writes a temporary file beside the target and renames it over the target, so
+// a failed write never leaves a half-written file in the target's place.
+bool writePresetDocument (const juce::XmlElement& element, const juce::File& file, bool silent)
+{
+    bool written = false;
+
+    if (! file.isDirectory() && file.getParentDirectory().createDirectory().wasOk())
+        written = element.writeTo (file);
+
+    if (! written && ! silent)
+        PluginPresetManager::getFileAlerts().showWriteError ("Write error!",
+                                                            "Unable to write file '" + file.getFileName() + "'");
+    return written;
+}
+
+PluginPresetManager::FileAlerts* installedFileAlerts = nullptr;
+} // namespace
+
+//==============================================================================
+void PluginPresetManager::FileAlerts::askToReplaceFile (const juce::String& title, const juce::String& message,
+                                                        std::function<void (bool)> answer)
+{
+    juce::NativeMessageBox::showOkCancelBox (juce::MessageBoxIconType::WarningIcon, title, message, nullptr,
+                                             juce::ModalCallbackFunction::create ([answer] (int result)
+                                                                                  { answer (result != 0); }));
+}
+
+void PluginPresetManager::FileAlerts::showWriteError (const juce::String& title, const juce::String& message)
+{
+    juce::NativeMessageBox::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message);
+}
+
+void PluginPresetManager::setFileAlerts (FileAlerts* alerts)
+{
+    installedFileAlerts = alerts;
+}
+
+PluginPresetManager::FileAlerts& PluginPresetManager::getFileAlerts()
+{
+    static FileAlerts systemAlerts;
+    return installedFileAlerts != nullptr ? *installedFileAlerts : systemAlerts;
+}
+
+//==============================================================================
+juce::String createGUID (const juce::String& text)
+{
+    // Nine characters: an underscore and eight lower-case letters.
+    static const juce::String salt { "_qvrxsalt" };
+
+    const auto hex = juce::MD5 ((text + salt).toUTF8()).toHexString().toUpperCase();
+    return "{" + hex.substring (0, 8) + "-" + hex.substring (8, 12) + "-" + hex.substring (12, 16) + "-"
+           + hex.substring (16, 20) + "-" + hex.substring (20, 32) + "}";
+}
+
+//==============================================================================
+PluginPresetManager::PluginPresetManager (PluginProcessor& p, const juce::String& presetsPath, PluginPresetCombo* combo)
+    : processor (p),
+      presetsFolder (juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile (presetsPath)),
+      presetCombo (combo)
+{
+    if (presetCombo != nullptr)
+    {
+        presetCombo->onChange = [this]
+        {
+            if (presetCombo != nullptr)
+            {
+                loadPresetState (presetCombo->getSelectedId());
+                presetCombo->sendChangeMessage();
+            }
+        };
+    }
+
+    for (auto* parameter : processor.getParameters())
+        parameter->addListener (this);
+
+    scanAllPresets();
+}
+
+PluginPresetManager::~PluginPresetManager()
+{
+    for (auto* parameter : processor.getParameters())
+        parameter->removeListener (this);
+
+    if (presetCombo != nullptr)
+        presetCombo->onChange = nullptr;
+
+    cancelPendingUpdate();
+}
+
+//==============================================================================
+void PluginPresetManager::parameterValueChanged (int, float)
+{
+    paramChanged = true;
+    triggerAsyncUpdate();
+}
+
+void PluginPresetManager::parameterGestureChanged (int, bool)
+{
+    paramChanged = true;
+    triggerAsyncUpdate();
+}
+
+void PluginPresetManager::handleAsyncUpdate()
+{
+    if (paramChanged.exchange (false))
+        handleParamHasChanged();
+}
+
+void PluginPresetManager::handleParamHasChanged()
+{
+    PresetInfo info;
+
+    if (findCurrentPresetInfo (info) && presetCombo != nullptr && info.itemId >= 1)
+    {
+        presetCombo->modified = info.hasChanges;
+        presetCombo->repaint();
+    }
+}
+
+//==============================================================================
+void PluginPresetManager::createPresetsFolderIfNotExist() const
+{
+    if (! presetsFolder.isDirectory())
+        presetsFolder.createDirectory();
+}
+
+void PluginPresetManager::appendDefaultPreset()
+{
+    auto* element = new juce::XmlElement (processor.defaultState);
+    element->setTagName (presetElementTagPrefix + juce::String (defaultPresetItemId));
+    element->setAttribute (presetGuidAttr, defaultPresetGuid);
+    element->setAttribute (presetNameAttr, defaultPresetName);
+    element->setAttribute (presetItemIdAttr, defaultPresetItemId);
+    element->setAttribute (presetUserAttr, 0);
+    presetTree.addChildElement (element);
+}
+
+void PluginPresetManager::scanAllPresets()
+{
+    lastItemId = 0;
+    presetTree.deleteAllChildElements();
+
+    createPresetsFolderIfNotExist();
+
+    appendDefaultPreset();
+    lastItemId = defaultPresetItemId;
+
+    juce::StringArray walkedFolders;
+    recursiveFileSearch (presetTree, presetsFolder, false, walkedFolders);
+
+    if (presetCombo != nullptr)
+    {
+        presetCombo->clear (juce::dontSendNotification);
+
+        int counter = 0, selectedId = 0;
+        recursivePresetNameAdd (presetTree, *presetCombo, counter, selectedId);
+
+        if (selectedId != 0)
+            presetCombo->setSelectedId (selectedId, juce::dontSendNotification);
+
+        paramChanged = true;
+        triggerAsyncUpdate();
+    }
+}
+
+void PluginPresetManager::recursiveFileSearch (juce::XmlElement& parent, const juce::File& folder, bool isUserFolder,
+                                               juce::StringArray& walkedFolders)
+{
+    // Each real folder is walked once per scan, so links that lead back into a folder
+    // (or into any folder already walked) neither loop nor list presets twice.
+    const auto realPath = realFolderPath (folder);
+
+    if (walkedFolders.contains (realPath))
+        return;
+
+    walkedFolders.add (realPath);
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+    {
+        const auto file = entry.getFile();
+
+        if (file.isDirectory())
+        {
+            auto* folderElement = new juce::XmlElement (file.getFileName());
+            recursiveFileSearch (*folderElement, file, file.getFileName() == userPresetLocation, walkedFolders);
+            parent.addChildElement (folderElement);
+        }
+        else if (hasPresetFileExtension (file))
+        {
+            auto element = std::make_unique<juce::XmlElement> (presetElementTagPrefix);
+            parseFileToXmlElement (file, *element);
+
+            if (! isPresetElement (*element))
+                continue;
+
+            ++lastItemId;
+            element->setTagName (presetElementTagPrefix + juce::String (lastItemId));
+            element->setAttribute (presetItemIdAttr, lastItemId);
+            element->setAttribute (presetFileAttr, file.getFullPathName());
+            element->setAttribute (presetUserAttr, isUserFolder ? 1 : 0);
+            parent.addChildElement (element.release());
+        }
+    }
+}
+
+void PluginPresetManager::parseFileToXmlElement (const juce::File& file, juce::XmlElement& element) const
+{
+    if (auto root = juce::XmlDocument::parse (file))
+        element = *root;
+}
+
+void PluginPresetManager::recursivePresetNameAdd (juce::XmlElement& parent, PluginPresetCombo& combo, int& counter,
+                                                  int& selectedId)
+{
+    for (auto* child : parent.getChildIterator())
+    {
+        if (isPresetElement (*child))
+        {
+            ++counter;
+            auto text = child->getStringAttribute (presetNameAttr);
+
+            if (text.isEmpty())
+                text = unnamedPresetText;
+
+            if (child->getStringAttribute (presetGuidAttr) == processor.presetGuid)
+                selectedId = counter;
+
+            combo.addItem (text, counter);
+        }
+        else if (child->getNumChildElements() > 0)
+        {
+            if (counter != 0)
+                combo.addSeparator();
+
+            combo.addSectionHeading (child->getTagName());
+            recursivePresetNameAdd (*child, combo, counter, selectedId);
+        }
+    }
+}
+
+//==============================================================================
+void PluginPresetManager::fillPresetInfo (const juce::XmlElement& element, PresetInfo& info) const
+{
+    info.guid = element.getStringAttribute (presetGuidAttr);
+    info.itemId = element.getIntAttribute (presetItemIdAttr);
+    info.name = element.getStringAttribute (presetNameAttr);
+    info.file = element.hasAttribute (presetFileAttr) ? juce::File (element.getStringAttribute (presetFileAttr))
+                                                      : juce::File();
+    info.isUser = element.getBoolAttribute (presetUserAttr);
+    info.hasChanges = info.guid == processor.presetGuid && ! processor.isStateEqual (element);
+}
+
+bool PluginPresetManager::findPresetInfo (const juce::String& guid, PresetInfo& info, const juce::XmlElement* parent) const
+{
+    if (guid.isEmpty())
+        return false;
+
+    if (auto* element = findElementByGuid (parent != nullptr ? *parent : presetTree, guid))
+    {
+        fillPresetInfo (*element, info);
+        return true;
+    }
+
+    return false;
+}
+
+bool PluginPresetManager::findPresetInfo (int itemId, PresetInfo& info, const juce::XmlElement* parent) const
+{
+    if (itemId < 1 || itemId > lastItemId)
+        return false;
+
+    if (auto* element = findElementByItemId (parent != nullptr ? *parent : presetTree, itemId))
+    {
+        fillPresetInfo (*element, info);
+        return true;
+    }
+
+    return false;
+}
+
+bool PluginPresetManager::findPresetInfo (const juce::File& file, PresetInfo& info, const juce::XmlElement* parent) const
+{
+    if (! file.existsAsFile())
+        return false;
+
+    if (auto* element = findElementByFile (parent != nullptr ? *parent : presetTree, file.getFullPathName()))
+    {
+        fillPresetInfo (*element, info);
+        return true;
+    }
+
+    return false;
+}
+
+bool PluginPresetManager::findCurrentPresetInfo (PresetInfo& info) const
+{
+    return findPresetInfo (processor.presetGuid, info);
+}
+
+//==============================================================================
+bool PluginPresetManager::loadPresetState (int itemId, juce::XmlElement* parent)
+{
+    auto* element = findElementByItemId (parent != nullptr ? *parent : presetTree, itemId);
+
+    if (element == nullptr)
+        return false;
+
+    const bool isDefault = itemId == defaultPresetItemId;
+    const juce::XmlElement source (isDefault ? processor.defaultState : *element);
+    processor.loadStateFromXml (source);
+
+    setProceesorPresetGuid (isDefault ? defaultPresetGuid : element->getStringAttribute (presetGuidAttr));
+    return true;
+}
+
+void PluginPresetManager::setProceesorPresetGuid (const juce::String& guid)
+{
+    if (processor.presetGuid != guid)
+        processor.presetGuid = guid;
+    else
+        updateCurrentPresetXml();
+
+    // copyState flushes the parameter values into the tree under the tree's lock.
+    processor.valueTreeState.copyState();
+    processor.undoManager.clearUndoHistory();
+    sendChangeMessage();
+}
+
+bool PluginPresetManager::updateCurrentPresetXml (const juce::XmlElement* parent)
+{
+    if (processor.presetGuid.isEmpty())
+        return false;
+
+    if (auto* element = findElementByGuid (parent != nullptr ? *parent : presetTree, processor.presetGuid))
+    {
+        processor.saveStateToXml (*element);
+        return true;
+    }
+
+    return false;
+}
+
+//==============================================================================
+void PluginPresetManager::gotoPreset (int itemId)
+{
+    if (itemId < 1 || itemId > lastItemId)
+        return;
+
+    if (presetCombo == nullptr)
+    {
+        loadPresetState (itemId);
+        return;
+    }
+
+    PresetInfo current;
+
+    if (findCurrentPresetInfo (current) && current.hasChanges)
+    {
+        askUserAboutSaveChanges (itemId, ! current.isUser);
+        return;
+    }
+
+    // The selector's change handler loads the preset once the selection has changed.
+    presetCombo->setSelectedId (itemId, juce::sendNotificationAsync);
+}
+
+//==============================================================================
+bool PluginPresetManager::canGotoNextPreset() const
+{
+    PresetInfo info;
+    return findCurrentPresetInfo (info) && info.itemId < lastItemId;
+}
+
+bool PluginPresetManager::canGotoPrevPreset() const
+{
+    PresetInfo info;
+    return findCurrentPresetInfo (info) && info.itemId > 1;
+}
+
+void PluginPresetManager::gotoNextPreset()
+{
+    PresetInfo info;
+
+    if (findCurrentPresetInfo (info) && info.itemId < lastItemId)
+        gotoPreset (info.itemId + 1);
+}
+
+void PluginPresetManager::gotoPrevPreset()
+{
+    PresetInfo info;
+
+    if (findCurrentPresetInfo (info) && info.itemId > 1)
+        gotoPreset (info.itemId - 1);
+}
+
+bool PluginPresetManager::isUserPreset (int itemId) const
+{
+    PresetInfo info;
+    const bool found = itemId <= 0 ? findCurrentPresetInfo (info) : findPresetInfo (itemId, info);
+    return found && info.isUser;
+}
+
+void PluginPresetManager::showPresetFolder() const
+{
+    createPresetsFolderIfNotExist();
+
+    if (presetsFolder.isDirectory())
+        juce::Process::openDocument (presetsFolder.getFullPathName(), {});
+}
+
+//==============================================================================
+juce::XmlElement PluginPresetManager::createCurrentPresetXml (const juce::String& guid, const juce::String& name)
+{
+    juce::XmlElement element (processor.defaultState.getTagName());
+    element.setAttribute (presetGuidAttr, guid);
+    element.setAttribute (presetNameAttr, name);
+    processor.saveStateToXml (element);
+    return element;
+}
+
+void PluginPresetManager::saveCurrentPreset()
+{
+    PresetInfo info;
+
+    // The built-in default preset has no file to save over.
+    if (! findCurrentPresetInfo (info) || info.file == juce::File())
+        return;
+
+    auto element = createCurrentPresetXml (info.guid, info.name);
+    const auto temporary = presetsFolder.getNonexistentChildFile ("temp", ".tmp", true);
+
+    if (! writeXmlElementToFile (element, temporary, true))
+        return;
+
+    // A file deleted outside the system, folder and all, is written again at its path.
+    info.file.getParentDirectory().createDirectory();
+
+    // replaceFileIn renames over the target in one step: the preset's file is never
+    // missing, and it stays as it was when both attempts fail (the temporary file stays).
+    if (temporary.replaceFileIn (info.file) || temporary.replaceFileIn (info.file))
+    {
+        setProceesorPresetGuid (info.guid);
+        paramChanged = true;
+        triggerAsyncUpdate();
+    }
+}
+
+void PluginPresetManager::saveCurrentPresetAs (const juce::String& enteredName,
+                                               juce::ModalComponentManager::Callback* callback)
+{
+    std::shared_ptr<juce::ModalComponentManager::Callback> afterSave (callback);
+
+    const auto name = getUniquePresetName (enteredName);
+    const auto userFolder = presetsFolder.getChildFile (userPresetLocation);
+    userFolder.createDirectory();
+
+    const auto file = userFolder.getNonexistentChildFile (legalPresetFileName (name), presetFileExtension, true);
+    auto element = createCurrentPresetXml (createGUID (file.getFullPathName()), name);
+
+    juce::WeakReference<PluginPresetManager> weakThis (this);
+
+    writeXmlElementToFile (element, file, false,
+                           [weakThis, afterSave] (bool written, const juce::XmlElement& writtenElement)
+                           {
+                               if (written && weakThis != nullptr)
+                               {
+                                   weakThis->setProceesorPresetGuid (writtenElement.getStringAttribute (presetGuidAttr));
+                                   weakThis->scanAllPresets();
+                               }
+
+                               if (afterSave != nullptr)
+                                   afterSave->modalStateFinished (1);
+                           });
+}
+
+bool PluginPresetManager::writeXmlElementToFile (juce::XmlElement& element, const juce::File& file, bool silent,
+                                                 WriteDone whenDone)
+{
+    if (! file.exists())
+    {
+        const bool written = writePresetDocument (element, file, silent);
+
+        if (whenDone)
+            whenDone (written, element);
+
+        return written;
+    }
+
+    if (silent)
+    {
+        if (whenDone)
+            whenDone (false, element);
+
+        return false;
+    }
+
+    auto pending = std::make_shared<juce::XmlElement> (element);
+
+    getFileAlerts().askToReplaceFile (
+        "'" + file.getFileName() + "'" + "already exists. Do you want to replace it?",
+        "A file or folder with the same name already exists. Replacing it will overwrite its current contents.",
+        [pending, file, silent, whenDone] (bool replace)
+        {
+            bool written = false;
+
+            if (replace)
+            {
+                // The replaced preset keeps its identity.
+                juce::XmlElement existing ("existing");
+
+                if (auto root = juce::XmlDocument::parse (file))
+                    existing = *root;
+
+                pending->setAttribute (presetGuidAttr, existing.getStringAttribute (presetGuidAttr));
+                written = writePresetDocument (*pending, file, silent);
+            }
+
+            if (whenDone)
+                whenDone (written, *pending);
+        });
+
+    return false;
+}
+
+bool PluginPresetManager::hasPresetWithName (const juce::String& name, const juce::XmlElement* parent) const
+{
+    for (auto* child : (parent != nullptr ? *parent : presetTree).getChildIterator())
+    {
+        if (child->hasAttribute (presetNameAttr))
+        {
+            if (child->getStringAttribute (presetNameAttr).equalsIgnoreCase (name))
+                return true;
+        }
+        else if (hasPresetWithName (name, child))
+        {
+            return true;
+        }
+    }
+
+    return false;
+}
+
+juce::String PluginPresetManager::getUniquePresetName (const juce::String& name) const
+{
+    static const juce::String nameForEmpty { "My Preset" };
+    const auto candidate = name.isEmpty() ? nameForEmpty : name;
+
+    if (! hasPresetWithName (candidate))
+        return candidate;
+
+    // A name that ends in a bracketed number continues that number: Bass(1) -> Bass(2).
+    auto base = candidate;
+    juce::int64 number = 0;
+
+    if (candidate.trim().endsWithChar (')'))
+    {
+        const auto open = candidate.lastIndexOfChar ('(');
+        const auto close = candidate.lastIndexOfChar (')');
+
+        if (open > 0 && open < close)
+        {
+            const auto digits = candidate.substring (open + 1, close);
+
+            if (digits.containsOnly ("0123456789"))
+            {
+                number = digits.getLargeIntValue();
+                base = candidate.substring (0, open);
+            }
+        }
+    }
+
+    for (;;)
+    {
+        const auto proposal = base + "(" + juce::String (++number) + ")";
+
+        if (! hasPresetWithName (proposal))
+            return proposal;
+    }
+}
+
+//==============================================================================
+bool PluginPresetManager::isInterestedInFileDrag (const juce::StringArray& files) const
+{
+    for (const auto& path : files)
+        if (juce::File (path).getFileExtension().equalsIgnoreCase (presetFileExtension))
+            return true;
+
+    return false;
+}
+
+void PluginPresetManager::filesDropped (const juce::StringArray& files)
+{
+    static const juce::String droppedPresetName { "dropped_preset" };
+    juce::File lastImported;
+
+    for (const auto& path : files)
+    {
+        const juce::File dropped (path);
+
+        if (! dropped.getFileExtension().equalsIgnoreCase (presetFileExtension))
+            continue;
+
+        juce::XmlElement element (presetElementTagPrefix + juce::String (lastItemId));
+        parseFileToXmlElement (dropped, element);
+
+        const auto name = getUniquePresetName (element.hasAttribute (presetNameAttr)
+                                                   ? element.getStringAttribute (presetNameAttr)
+                                                   : droppedPresetName);
+        element.setAttribute (presetNameAttr, name);
+
+        const auto userFolder = presetsFolder.getChildFile (userPresetLocation);
+        userFolder.createDirectory();
+        const auto target = userFolder.getNonexistentChildFile (legalPresetFileName (name), presetFileExtension, true);
+
+        // A uid that is missing or names a preset already listed is replaced by one made
+        // from the target path, salted further with a counter while that one is taken too.
+        PresetInfo existing;
+        auto uid = element.getStringAttribute (presetGuidAttr);
+
+        for (int attempt = 0; uid.isEmpty() || findPresetInfo (uid, existing); ++attempt)
+            uid = createGUID (target.getFullPathName() + (attempt == 0 ? juce::String() : "#" + juce::String (attempt)));
+
+        element.setAttribute (presetGuidAttr, uid);
+
+        if (writeXmlElementToFile (element, target, true))
+            lastImported = target;
+    }
+
+    if (! lastImported.existsAsFile())
+        return;
+
+    scanAllPresets();
+
+    PresetInfo imported;
+
+    if (findPresetInfo (lastImported, imported))
+        gotoPreset (imported.itemId);
+}
+
+//==============================================================================
+juce::AudioProcessorEditor* PluginPresetManager::findEditorOfSelector() const
+{
+    if (presetCombo == nullptr)
+        return nullptr;
+
+    return presetCombo->findParentComponentOfClass<juce::AudioProcessorEditor>();
+}
+} // namespace cmn

@@ -1,0 +1,157 @@
+#pragma once
+
+#include "cmn_PluginProcessor.h"
+#include "FlaggedAsyncUpdater.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace cmn
+{
+class PluginPresetCombo;
+
+// A preset uid made from a text (a preset file's path): the MD5 of the text and a fixed
+// salt, as "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" in upper-case hexadecimal.
+juce::String createGUID (const juce::String& text);
+
+// The preset manager: an in-memory tree of the built-in default preset and the preset
+// files under the preset folder, the preset selector's items, loading, saving, the
+// current preset's modified mark and the questions the user is asked about presets.
+//
+// Threading: everything runs on the message thread except the two parameter callbacks,
+// which may come on any thread and only raise `paramChanged` and trigger the update.
+class PluginPresetManager : public juce::AudioProcessorParameter::Listener,
+                            public FlaggedAsyncUpdater,
+                            public juce::ChangeBroadcaster
+{
+public:
+    // The record of one preset, filled from its tree element by the lookups.
+    struct PresetInfo
+    {
+        juce::String guid;
+        int itemId = 0;
+        juce::String name;
+        juce::File file;
+        bool isUser = false;
+        bool hasChanges = false;
+    };
+
+    // The system alerts of preset writing: the question before an existing file is
+    // replaced and the write-error message. Modal loops are off in this build, so the
+    // question answers through a callback. Tests install their own alerts.
+    class FileAlerts
+    {
+    public:
+        virtual ~FileAlerts() = default;
+        virtual void askToReplaceFile (const juce::String& title, const juce::String& message,
+                                       std::function<void (bool replace)> answer);
+        virtual void showWriteError (const juce::String& title, const juce::String& message);
+    };
+
+    // The three questions shown inside the editor (one file each).
+    class AskUserAboutSaveChanges;
+    class AskUserAboutPresetName;
+    class AskUserAboutDelete;
+
+    PluginPresetManager (PluginProcessor& processor, const juce::String& presetsPath, PluginPresetCombo* combo);
+    ~PluginPresetManager() override;
+
+    void parameterValueChanged (int parameterIndex, float newValue) override;
+    void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
+    void handleAsyncUpdate() override;
+
+    //==============================================================================
+    void scanAllPresets();
+    void gotoPreset (int itemId);
+    bool loadPresetState (int itemId, juce::XmlElement* parent = nullptr);
+
+    bool findPresetInfo (const juce::String& guid, PresetInfo& info, const juce::XmlElement* parent = nullptr) const;
+    bool findPresetInfo (int itemId, PresetInfo& info, const juce::XmlElement* parent = nullptr) const;
+    bool findPresetInfo (const juce::File& file, PresetInfo& info, const juce::XmlElement* parent = nullptr) const;
+
+    void setProceesorPresetGuid (const juce::String& guid);
+    bool updateCurrentPresetXml (const juce::XmlElement* parent = nullptr);
+
+    bool canGotoNextPreset() const;
+    bool canGotoPrevPreset() const;
+    void gotoNextPreset();
+    void gotoPrevPreset();
+    // An item id of 0 or less means the current preset.
+    bool isUserPreset (int itemId) const;
+
+    void showPresetFolder() const;
+    void parseFileToXmlElement (const juce::File& file, juce::XmlElement& element) const;
+    void handleParamHasChanged();
+
+    //==============================================================================
+    // Saving and preset files.
+    void saveCurrentPreset();
+    void saveCurrentPresetAskUserForName (juce::ModalComponentManager::Callback* callback);
+    // The saving steps of "save as" for a name the user entered; `callback` (may be null)
+    // is told 1 and deleted once the write has ended, whether or not it succeeded.
+    void saveCurrentPresetAs (const juce::String& enteredName, juce::ModalComponentManager::Callback* callback);
+    juce::XmlElement createCurrentPresetXml (const juce::String& guid, const juce::String& name);
+
+    // Writes a preset element as a whole XML document. Without a question the write
+    // happens now: the result is returned and also handed to `whenDone`. When `file`
+    // exists and the write is not silent, the user is asked first: the call returns
+    // false at once and `whenDone` receives the outcome after the answer.
+    using WriteDone = std::function<void (bool written, const juce::XmlElement& writtenElement)>;
+    bool writeXmlElementToFile (juce::XmlElement& element, const juce::File& file, bool silent, WriteDone whenDone = {});
+
+    juce::String getUniquePresetName (const juce::String& name) const;
+    bool hasPresetWithName (const juce::String& name, const juce::XmlElement* parent = nullptr) const;
+
+    // Import of preset files dropped on the editor.
+    bool isInterestedInFileDrag (const juce::StringArray& files) const;
+    void filesDropped (const juce::StringArray& files);
+
+    // Preset dialogs.
+    void deleteCurrentPresetAskUser();
+    // The action of the delete question's Ok button.
+    void deletePreset (const juce::String& guid);
+
+    // The editor that contains the preset selector, or null.
+    juce::AudioProcessorEditor* findEditorOfSelector() const;
+
+    static void setFileAlerts (FileAlerts* alerts); // null restores the system's alerts
+    static FileAlerts& getFileAlerts();
+
+    //==============================================================================
+    static const juce::String presetGuidAttr;
+    static const juce::String presetNameAttr;
+    static const juce::String presetFileAttr;
+    static const juce::String presetItemIdAttr;
+    static const juce::String presetUserAttr;
+    static const juce::String userPresetLocation;
+    static const juce::String defaultPresetName;
+    static const juce::String defaultPresetGuid;
+    static const juce::String presetFileExtension;
+    static const juce::String presetTreeTag;
+    static const juce::String unnamedPresetText;
+
+    PluginProcessor& processor;
+    std::atomic<bool> paramChanged { false };
+    juce::File presetsFolder;
+    juce::Component::SafePointer<PluginPresetCombo> presetCombo;
+    juce::XmlElement presetTree { presetTreeTag };
+    int lastItemId = 0;
+
+private:
+    void createPresetsFolderIfNotExist() const;
+    void appendDefaultPreset();
+    void recursiveFileSearch (juce::XmlElement& parent, const juce::File& folder, bool isUserFolder,
+                              juce::StringArray& walkedFolders);
+    void recursivePresetNameAdd (juce::XmlElement& parent, PluginPresetCombo& combo, int& counter, int& selectedId);
+    void fillPresetInfo (const juce::XmlElement& element, PresetInfo& info) const;
+    bool findCurrentPresetInfo (PresetInfo& info) const;
+    // Shows a question inside the editor that holds the selector; false (and the
+    // content deleted) when the selector is in no editor.
+    bool showQuestion (const juce::String& title, juce::Component* content);
+    void askUserAboutSaveChanges (int targetItemId, bool saveAsNew);
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (PluginPresetManager)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginPresetManager)
+};
+} // namespace cmn

@@ -1,0 +1,546 @@
+// The preset selector, the toolbar and the preset questions in the real editor (run under Xvfb).
+#include "PresetTestSupport.h"
+
+#include "cmn_AskUserAboutDelete.h"
+#include "cmn_AskUserAboutPresetName.h"
+#include "cmn_AskUserAboutSaveChanges.h"
+#include "cmn_PluginEditor.h"
+#include "cmn_PluginLookAndFeel.h"
+#include "cmn_PluginPresetCombo.h"
+#include "cmn_PluginToolbar.h"
+
+using namespace presets_test;
+using Manager = cmn::PluginPresetManager;
+
+namespace
+{
+class PresetEditorTest : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        closeEditor();
+        pumpMessages();
+    }
+
+    // Writes the presets first, then opens the editor (its preset manager scans at once).
+    void openEditor()
+    {
+        editor.reset (dynamic_cast<cmn::PluginEditor*> (processor.createEditor()));
+        ASSERT_NE (editor, nullptr);
+        editor->setSize (1024, 600);
+        ASSERT_NE (editor->toolbar, nullptr);
+        ASSERT_NE (editor->presetManager, nullptr);
+        pumpMessages();
+    }
+
+    void closeEditor()
+    {
+        if (editor != nullptr)
+            processor.editorBeingDeleted (editor.get());
+
+        editor.reset();
+    }
+
+    Manager& manager() { return *editor->presetManager; }
+    cmn::PluginToolbar& toolbar() { return *editor->toolbar; }
+    cmn::PluginPresetCombo& combo() { return *toolbar().presetCombo; }
+
+    // The selector's menu as text: "id:name", "--" for separators, "[heading]".
+    juce::StringArray selectorItems()
+    {
+        juce::StringArray items;
+
+        for (juce::PopupMenu::MenuItemIterator it (*combo().getRootMenu(), true); it.next();)
+        {
+            const auto& item = it.getItem();
+            items.add (item.isSeparator ? juce::String ("--")
+                       : item.isSectionHeader ? "[" + item.text + "]"
+                                              : juce::String (item.itemID) + ":" + item.text);
+        }
+
+        return items;
+    }
+
+    template <typename Question>
+    Question* findQuestion()
+    {
+        for (auto* child : editor->getChildren())
+            for (auto* inner : child->getChildren())
+                if (auto* q = dynamic_cast<Question*> (inner); q != nullptr && child->isVisible())
+                    return q;
+
+        return nullptr;
+    }
+
+    void click (juce::Button& button)
+    {
+        button.triggerClick();
+        pumpMessages (80);
+    }
+
+    void setParameter (const juce::String& id, float value)
+    {
+        processor.undoManager.beginNewTransaction();
+        parameter (processor, id)->setValueNotifyingHost (value);
+        pumpMessages (300); // the parameter tree takes the value (with undo) on its timer
+    }
+
+    Manager::PresetInfo current()
+    {
+        Manager::PresetInfo info;
+        EXPECT_TRUE (manager().findPresetInfo (processor.presetGuid, info));
+        return info;
+    }
+
+    juce::File folder() const { return home.presetsFolder(); }
+
+    void saveScreenshot (juce::Component& c, const juce::String& name)
+    {
+        const juce::File shots (QUORVEX_BINARY_DIR "/screenshots");
+        shots.createDirectory();
+        juce::FileOutputStream out (shots.getChildFile (name + ".png"));
+        out.setPosition (0);
+        out.truncate();
+        juce::PNGImageFormat().writeImageToStream (c.createComponentSnapshot (c.getLocalBounds()), out);
+    }
+
+    TemporaryHome home;
+    RecordingAlerts alerts;
+    QuorvexProcessor processor;
+    std::unique_ptr<cmn::PluginEditor> editor;
+};
+
+// Three presets: A (factory), User/B and User/C, all parameters stored.
+void writeThreePresets (const juce::File& folder)
+{
+    writePresetFile (folder.getChildFile ("Factory/A.qvrx_preset"), uidFor (1), "A", allParameters ({ { "drive", 0.1 } }));
+    writePresetFile (folder.getChildFile ("User/B.qvrx_preset"), uidFor (2), "B", allParameters ({ { "drive", 0.2 } }));
+    writePresetFile (folder.getChildFile ("User/C.qvrx_preset"), uidFor (3), "C", allParameters ({ { "drive", 0.3 } }));
+}
+
+int itemIdOf (Manager& manager, const juce::String& uid)
+{
+    Manager::PresetInfo info;
+    return manager.findPresetInfo (uid, info) ? info.itemId : 0;
+}
+} // namespace
+
+//==============================================================================
+TEST_F (PresetEditorTest, SelectorListsPresetsUnderFolderHeadingsWithTheCurrentSelected)
+{
+    writePresetFile (folder().getChildFile ("User/Bass/Deep.qvrx_preset"), uidFor (1), "Deep");
+    writePresetFile (folder().getChildFile ("Factory/Nameless.qvrx_preset"), uidFor (2), "");
+    folder().getChildFile ("Empty/AlsoEmpty").createDirectory();
+    openEditor();
+
+    const auto items = selectorItems();
+    const auto factory = items.indexOf ("[Factory]");
+    const auto user = items.indexOf ("[User]");
+    ASSERT_EQ (items[0], "1:default");
+    ASSERT_GE (factory, 1);
+    ASSERT_GE (user, 1);
+    EXPECT_EQ (items[factory - 1], "--");
+    EXPECT_TRUE (items[factory + 1].endsWith (":(Unnamed preset)"));
+    EXPECT_EQ (items[user - 1], "--");
+    EXPECT_EQ (items[user + 1], "--");
+    EXPECT_EQ (items[user + 2], "[Bass]");
+    EXPECT_TRUE (items[user + 3].endsWith (":Deep"));
+    EXPECT_NE (items.indexOf ("[Empty]"), -1) << "a folder holding only empty folders keeps its heading";
+    EXPECT_EQ (items.indexOf ("[AlsoEmpty]"), -1) << items.joinIntoString (" ");
+    EXPECT_EQ (combo().getSelectedId(), 1);
+    EXPECT_EQ (combo().getText(), "default");
+}
+
+TEST_F (PresetEditorTest, ModifiedMarkFollowsTheParametersAfterALoopTurn)
+{
+    writePresetFile (folder().getChildFile ("User/Sparse.qvrx_preset"), uidFor (1), "Sparse", { { "drive", 0.8 } });
+    openEditor();
+    EXPECT_FALSE (combo().modified);
+
+    parameter (processor, "treble")->setValueNotifyingHost (0.7f);
+    EXPECT_FALSE (combo().modified) << "the mark is refreshed asynchronously";
+    pumpMessages();
+    EXPECT_TRUE (combo().modified);
+
+    parameter (processor, "treble")->setValueNotifyingHost (0.5f);
+    pumpMessages();
+    EXPECT_FALSE (combo().modified);
+
+    // A preset lacking attributes shows the mark right after it is loaded; again: cleared.
+    manager().gotoPreset (2);
+    pumpMessages();
+    EXPECT_EQ (processor.presetGuid, uidFor (1));
+    EXPECT_TRUE (combo().modified);
+    combo().setSelectedId (-1, juce::dontSendNotification);
+    combo().setSelectedId (2, juce::sendNotificationAsync);
+    pumpMessages();
+    EXPECT_FALSE (combo().modified);
+}
+
+TEST_F (PresetEditorTest, SelectorPaintsTheMarkInItsLeftTwentyPixels)
+{
+    openEditor();
+    const auto& lf = cmn::getAppLookAndFeel();
+
+    auto leftStripHasAccent = [&]
+    {
+        const auto image = combo().createComponentSnapshot (combo().getLocalBounds(), true, 1.0f);
+        for (int y = 2; y < image.getHeight() - 2; ++y)
+            for (int x = 2; x < 18; ++x)
+                if (image.getPixelAt (x, y).getRed() > 0x50 && image.getPixelAt (x, y).getBlue() > 0xD0)
+                    return true;
+        return false;
+    };
+
+    EXPECT_FALSE (leftStripHasAccent());
+    combo().modified = true;
+    combo().repaint();
+    EXPECT_TRUE (leftStripHasAccent());
+    EXPECT_EQ (lf.accentColour.getBlue(), 0xF2);
+    saveScreenshot (toolbar(), "toolbar_modified");
+}
+
+TEST_F (PresetEditorTest, PopupResultGoesToThePresetManager)
+{
+    writeThreePresets (folder());
+    openEditor();
+    ASSERT_TRUE (manager().loadPresetState (itemIdOf (manager(), uidFor (2))));
+    pumpMessages();
+    setParameter ("drive", 0.9f);
+
+    // Dismissed: nothing happens.
+    cmn::PluginPresetCombo::comboBoxPopupMenuFinishedCallback (0, &combo());
+    pumpMessages();
+    EXPECT_EQ (findQuestion<Manager::AskUserAboutSaveChanges>(), nullptr);
+
+    // Choosing the preset that is already selected still asks about the changes.
+    cmn::PluginPresetCombo::comboBoxPopupMenuFinishedCallback (combo().getSelectedId(), &combo());
+    pumpMessages();
+    EXPECT_NE (findQuestion<Manager::AskUserAboutSaveChanges>(), nullptr);
+    cmn::PluginPresetCombo::comboBoxPopupMenuFinishedCallback (3, nullptr); // a selector that is gone
+}
+
+//==============================================================================
+TEST_F (PresetEditorTest, ToolbarLayoutAtTheEditorWidth)
+{
+    openEditor();
+    ASSERT_EQ (toolbar().getBounds(), juce::Rectangle<int> (0, 0, 1024, 30));
+
+    EXPECT_EQ (combo().getBounds(), juce::Rectangle<int> (382, 2, 260, 26));
+    EXPECT_EQ (toolbar().menuButton->getBounds(), juce::Rectangle<int> (6, 2, 30, 26));
+    EXPECT_EQ (toolbar().prevPresetButton->getBounds(), juce::Rectangle<int> (348, 2, 30, 26));
+    EXPECT_EQ (toolbar().savePresetButton->getBounds(), juce::Rectangle<int> (107, 2, 26, 26));
+    EXPECT_EQ (toolbar().savePresetAsButton->getBounds(), juce::Rectangle<int> (159, 2, 26, 26));
+    EXPECT_EQ (toolbar().undoButton->getBounds(), juce::Rectangle<int> (211, 2, 26, 26));
+    EXPECT_EQ (toolbar().redoButton->getBounds(), juce::Rectangle<int> (250, 2, 26, 26));
+    EXPECT_EQ (toolbar().nextPresetButton->getBounds(), juce::Rectangle<int> (646, 2, 30, 26));
+    EXPECT_EQ (toolbar().deletePresetButton->getBounds(), juce::Rectangle<int> (702, 2, 26, 26));
+    EXPECT_FALSE (toolbar().inputMutedButton->isVisible());
+    EXPECT_EQ (toolbar().undoButton->getTooltip(), "Undo");
+    EXPECT_EQ (toolbar().savePresetAsButton->getTooltip(), "Save preset as");
+    EXPECT_EQ (toolbar().inputMutedButton->getTooltip(), "Audio input is muted to avoid feedback loop...");
+
+    // Narrower than the selector and the buttons: children overlap, none gets a negative size.
+    toolbar().setSize (200, 30);
+    EXPECT_EQ (combo().getBounds(), juce::Rectangle<int> (-30, 2, 260, 26));
+    for (auto* child : toolbar().getChildren())
+        EXPECT_GE (child->getWidth(), 0);
+
+    saveScreenshot (*editor, "editor_with_toolbar");
+}
+
+TEST_F (PresetEditorTest, ToolbarEnabledStatesFollowPresetAndUndoHistory)
+{
+    writeThreePresets (folder());
+    openEditor();
+    auto& t = toolbar();
+
+    auto states = [&]
+    {
+        juce::String s;
+        for (auto* b : { t.menuButton.get(), t.savePresetButton.get(), t.savePresetAsButton.get(), t.undoButton.get(),
+                         t.redoButton.get(), t.prevPresetButton.get(), t.nextPresetButton.get(),
+                         t.deletePresetButton.get() })
+            s << (b->isEnabled() ? "1" : "0");
+        return s;
+    };
+
+    // menu, save, save as, undo, redo, previous, next, delete
+    EXPECT_EQ (states(), "10100010") << "default preset, no history";
+
+    manager().gotoPreset (manager().lastItemId);
+    pumpMessages();
+    EXPECT_TRUE (current().isUser);
+    EXPECT_EQ (states(), "10100101") << "last user preset";
+
+    setParameter ("drive", 0.95f);
+    EXPECT_EQ (states(), "11110101") << "after a change on a user preset";
+
+    processor.undoManager.undo();
+    pumpMessages();
+    EXPECT_EQ (states(), "11101101") << "undone: save stays while redo is possible";
+}
+
+//==============================================================================
+TEST_F (PresetEditorTest, SaveChangesOfAUserPresetYesNoCancel)
+{
+    writeThreePresets (folder());
+    const auto fileB = folder().getChildFile ("User/B.qvrx_preset");
+
+    for (const juce::String answer : { "No", "Cancel", "Yes" })
+    {
+        SCOPED_TRACE (answer);
+        const auto before = fileB.loadFileAsString();
+        processor.loadStateFromXml (processor.defaultState); // each round starts unchanged on the default
+        processor.presetGuid = cmn::builtInDefaultPresetGuid;
+        openEditor();
+        const int idB = itemIdOf (manager(), uidFor (2)), idC = itemIdOf (manager(), uidFor (3));
+        manager().gotoPreset (idB);
+        pumpMessages();
+        ASSERT_EQ (processor.presetGuid, uidFor (2));
+        setParameter ("drive", 0.7f);
+
+        manager().gotoPreset (idC);
+        pumpMessages();
+        auto* question = findQuestion<Manager::AskUserAboutSaveChanges>();
+        ASSERT_NE (question, nullptr);
+        EXPECT_EQ (question->getQuestionText(), "Do you want to save changes?");
+        EXPECT_EQ (question->getParentComponent()->getName(), "Preset has changes");
+        EXPECT_EQ (question->getBounds().getWidth(), 600);
+        EXPECT_EQ (question->yesButton.getBounds(), juce::Rectangle<int> (86, 146, 114, 24));
+        EXPECT_EQ (question->noButton.getBounds(), juce::Rectangle<int> (238, 146, 114, 24));
+        EXPECT_EQ (question->cancelButton.getBounds(), juce::Rectangle<int> (390, 146, 114, 24));
+        if (answer == "Yes")
+            saveScreenshot (*editor, "save_changes_question");
+
+        click (answer == "Yes" ? question->yesButton : answer == "No" ? question->noButton : question->cancelButton);
+        pumpMessages (100);
+        EXPECT_EQ (findQuestion<Manager::AskUserAboutSaveChanges>(), nullptr);
+
+        const auto saved = juce::XmlDocument::parse (fileB)->getDoubleAttribute ("drive");
+        if (answer == "Cancel")
+        {
+            EXPECT_EQ (processor.presetGuid, uidFor (2));
+            EXPECT_EQ (combo().getSelectedId(), idB);
+            EXPECT_TRUE (combo().modified);
+            EXPECT_FLOAT_EQ (parameter (processor, "drive")->getValue(), 0.7f);
+            EXPECT_EQ (fileB.loadFileAsString(), before);
+        }
+        else
+        {
+            EXPECT_EQ (processor.presetGuid, uidFor (3));
+            EXPECT_EQ (combo().getSelectedId(), idC);
+            EXPECT_FALSE (combo().modified);
+            EXPECT_FLOAT_EQ (parameter (processor, "drive")->getValue(), 0.3f);
+            EXPECT_NEAR (saved, answer == "Yes" ? 0.7 : 0.2, 1.0e-6);
+        }
+
+        closeEditor();
+    }
+}
+
+TEST_F (PresetEditorTest, SaveChangesOfTheDefaultPresetAsksForANameThenGoesOn)
+{
+    writeThreePresets (folder());
+    openEditor();
+    const int idA = itemIdOf (manager(), uidFor (1));
+    setParameter ("drive", 0.66f);
+
+    manager().gotoPreset (idA);
+    pumpMessages();
+    auto* question = findQuestion<Manager::AskUserAboutSaveChanges>();
+    ASSERT_NE (question, nullptr);
+    EXPECT_EQ (question->getQuestionText(), "Do you want to save changes as a new preset?");
+    click (question->yesButton);
+
+    auto* naming = findQuestion<Manager::AskUserAboutPresetName>();
+    ASSERT_NE (naming, nullptr);
+    EXPECT_EQ (naming->getParentComponent()->getName(), "Save Preset As");
+    EXPECT_EQ (naming->nameEditor.getText(), "default(1)");
+    EXPECT_EQ (naming->label.getText(), "Enter name of the preset:");
+    EXPECT_EQ (naming->label.getBounds(), juce::Rectangle<int> (10, 30, 380, 27));
+    EXPECT_EQ (naming->nameEditor.getBounds(), juce::Rectangle<int> (10, 70, 380, 27));
+    EXPECT_EQ (naming->okButton.getBounds(), juce::Rectangle<int> (86, 146, 114, 24));
+    EXPECT_EQ (naming->cancelButton.getBounds(), juce::Rectangle<int> (238, 146, 114, 24));
+    saveScreenshot (*editor, "save_as_question");
+
+    naming->nameEditor.setText ("Fat", false);
+    click (naming->okButton);
+    pumpMessages (100);
+
+    EXPECT_EQ (processor.presetGuid, uidFor (1)) << "went on to the preset chosen at first";
+    EXPECT_FLOAT_EQ (parameter (processor, "drive")->getValue(), 0.1f);
+    const auto fat = folder().getChildFile ("User/Fat.qvrx_preset");
+    ASSERT_TRUE (fat.existsAsFile());
+    EXPECT_NEAR (juce::XmlDocument::parse (fat)->getDoubleAttribute ("drive"), 0.66, 1.0e-6);
+    EXPECT_EQ (combo().getSelectedId(), itemIdOf (manager(), uidFor (1)));
+}
+
+TEST_F (PresetEditorTest, CancelInTheNameQuestionStaysOnTheChangedDefault)
+{
+    writeThreePresets (folder());
+    openEditor();
+    setParameter ("drive", 0.66f);
+    manager().gotoPreset (2);
+    pumpMessages();
+    click (findQuestion<Manager::AskUserAboutSaveChanges>()->yesButton);
+
+    auto* naming = findQuestion<Manager::AskUserAboutPresetName>();
+    ASSERT_NE (naming, nullptr);
+    click (naming->cancelButton);
+
+    EXPECT_EQ (findQuestion<Manager::AskUserAboutPresetName>(), nullptr);
+    EXPECT_EQ (processor.presetGuid, cmn::builtInDefaultPresetGuid);
+    EXPECT_FLOAT_EQ (parameter (processor, "drive")->getValue(), 0.66f);
+    EXPECT_TRUE (combo().modified);
+    EXPECT_FALSE (folder().getChildFile ("User/default(1).qvrx_preset").exists());
+}
+
+TEST_F (PresetEditorTest, ResetToDefaultsWhileTheDefaultItselfHasChanges)
+{
+    openEditor();
+
+    // No: the defaults are loaded again.
+    setParameter ("bass", 0.9f);
+    manager().gotoPreset (1);
+    pumpMessages();
+    click (findQuestion<Manager::AskUserAboutSaveChanges>()->noButton);
+    EXPECT_FLOAT_EQ (parameter (processor, "bass")->getValue(), 0.5f);
+    EXPECT_FALSE (combo().modified);
+
+    // Yes: saved under a name, then back on the default preset.
+    setParameter ("bass", 0.8f);
+    manager().gotoPreset (1);
+    pumpMessages();
+    click (findQuestion<Manager::AskUserAboutSaveChanges>()->yesButton);
+    auto* naming = findQuestion<Manager::AskUserAboutPresetName>();
+    ASSERT_NE (naming, nullptr);
+    click (naming->okButton);
+    pumpMessages (100);
+
+    EXPECT_EQ (processor.presetGuid, cmn::builtInDefaultPresetGuid);
+    EXPECT_FLOAT_EQ (parameter (processor, "bass")->getValue(), 0.5f);
+    const auto saved = folder().getChildFile ("User/default(1).qvrx_preset");
+    ASSERT_TRUE (saved.existsAsFile());
+    EXPECT_NEAR (juce::XmlDocument::parse (saved)->getDoubleAttribute ("bass"), 0.8, 1.0e-6);
+}
+
+TEST_F (PresetEditorTest, EscapeActsLikeCancel)
+{
+    writeThreePresets (folder());
+    openEditor();
+    setParameter ("drive", 0.66f);
+    manager().gotoPreset (2);
+    pumpMessages();
+    auto* question = findQuestion<Manager::AskUserAboutSaveChanges>();
+    ASSERT_NE (question, nullptr);
+
+    question->getParentComponent()->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+    pumpMessages (100);
+    EXPECT_EQ (findQuestion<Manager::AskUserAboutSaveChanges>(), nullptr);
+    EXPECT_EQ (processor.presetGuid, cmn::builtInDefaultPresetGuid);
+    EXPECT_TRUE (combo().modified);
+}
+
+TEST_F (PresetEditorTest, DeleteLoadsTheNeighbourAndListsThePresetsWithoutIt)
+{
+    writeThreePresets (folder());
+    openEditor();
+
+    for (const bool highest : { false, true })
+    {
+        SCOPED_TRACE (highest ? "highest item id" : "a middle item id");
+        const int count = manager().lastItemId;
+        const int target = highest ? count : count - 1;
+        Manager::PresetInfo info;
+        ASSERT_TRUE (manager().findPresetInfo (target, info));
+        ASSERT_TRUE (info.isUser);
+        Manager::PresetInfo neighbour;
+        ASSERT_TRUE (manager().findPresetInfo (highest ? target - 1 : target + 1, neighbour));
+
+        manager().gotoPreset (target);
+        pumpMessages();
+        click (*toolbar().deletePresetButton);
+        auto* question = findQuestion<Manager::AskUserAboutDelete>();
+        ASSERT_NE (question, nullptr);
+        EXPECT_EQ (question->getQuestionText(), "Do you want to delete preset '" + info.name + "'?");
+        EXPECT_EQ (question->okButton.getBounds(), juce::Rectangle<int> (96, 146, 129, 24));
+        EXPECT_EQ (question->cancelButton.getBounds(), juce::Rectangle<int> (268, 146, 129, 24));
+        click (question->okButton);
+        pumpMessages (100);
+
+        EXPECT_FALSE (info.file.exists());
+        EXPECT_EQ (manager().lastItemId, count - 1);
+        EXPECT_EQ (processor.presetGuid, neighbour.guid);
+        EXPECT_EQ (combo().getText(), neighbour.name);
+        EXPECT_FALSE (combo().modified);
+        EXPECT_EQ (selectorItems().joinIntoString ("|").indexOf (":" + info.name + "|"), -1);
+    }
+}
+
+TEST_F (PresetEditorTest, DeleteTextShowsNamesHoldingThePlaceholderUnchanged)
+{
+    writePresetFile (folder().getChildFile ("User/P.qvrx_preset"), uidFor (1), "PRS and PRS");
+    openEditor();
+    manager().gotoPreset (2);
+    pumpMessages();
+    manager().deleteCurrentPresetAskUser();
+    auto* question = findQuestion<Manager::AskUserAboutDelete>();
+    ASSERT_NE (question, nullptr);
+    EXPECT_EQ (question->getQuestionText(), "Do you want to delete preset 'PRS and PRS'?");
+    EXPECT_EQ (question->getParentComponent()->getName(), "Delete Preset");
+    click (question->cancelButton);
+    EXPECT_TRUE (folder().getChildFile ("User/P.qvrx_preset").existsAsFile());
+}
+
+TEST_F (PresetEditorTest, ToolbarSaveAsProposesTheCurrentNameMadeUnique)
+{
+    writeThreePresets (folder());
+    openEditor();
+    manager().gotoPreset (itemIdOf (manager(), uidFor (2)));
+    pumpMessages();
+    click (*toolbar().savePresetAsButton);
+
+    auto* naming = findQuestion<Manager::AskUserAboutPresetName>();
+    ASSERT_NE (naming, nullptr);
+    EXPECT_EQ (naming->nameEditor.getText(), "B(1)");
+    click (naming->okButton);
+    pumpMessages (100);
+    EXPECT_EQ (current().name, "B(1)");
+    EXPECT_EQ (combo().getText(), "B(1)");
+}
+
+TEST_F (PresetEditorTest, SaveClickedJustBeforeTheEditorClosesSavesNothing)
+{
+    writeThreePresets (folder());
+    const auto fileB = folder().getChildFile ("User/B.qvrx_preset");
+    const auto before = fileB.loadFileAsString();
+    openEditor();
+    manager().gotoPreset (itemIdOf (manager(), uidFor (2)));
+    pumpMessages();
+    setParameter ("drive", 0.77f);
+
+    toolbar().savePresetButton->onClick(); // the click posts the save
+    closeEditor();
+    pumpMessages (100);
+    EXPECT_EQ (fileB.loadFileAsString(), before);
+}
+
+TEST_F (PresetEditorTest, CurrentPresetSurvivesAStateRestoreAndANewEditor)
+{
+    writeThreePresets (folder());
+    openEditor();
+    manager().gotoPreset (itemIdOf (manager(), uidFor (3)));
+    pumpMessages();
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    closeEditor();
+
+    processor.presetGuid = cmn::builtInDefaultPresetGuid;
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+    openEditor();
+    EXPECT_EQ (combo().getText(), "C");
+    EXPECT_FALSE (combo().modified);
+    EXPECT_TRUE (toolbar().deletePresetButton->isEnabled());
+}

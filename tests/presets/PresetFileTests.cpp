@@ -1,0 +1,434 @@
+#include "PresetTestSupport.h"
+
+using namespace presets_test;
+using Manager = cmn::PluginPresetManager;
+
+namespace
+{
+class PresetFileTest : public ::testing::Test
+{
+protected:
+    std::unique_ptr<Manager> makeManager() { return std::make_unique<Manager> (processor, presetsPath, nullptr); }
+    juce::File folder() const { return home.presetsFolder(); }
+
+    Manager::PresetInfo current (Manager& manager)
+    {
+        Manager::PresetInfo info;
+        EXPECT_TRUE (manager.findPresetInfo (processor.presetGuid, info));
+        return info;
+    }
+
+    juce::Array<juce::File> temporaryFiles() const { return folder().findChildFiles (juce::File::findFiles, false, "*.tmp"); }
+
+    TemporaryHome home;
+    RecordingAlerts alerts;
+    QuorvexProcessor processor;
+};
+
+// Counts how it is told the outcome and whether it was deleted.
+struct ProbeCallback : juce::ModalComponentManager::Callback
+{
+    ProbeCallback (juce::Array<int>& r, bool& d) : results (r), deleted (d) {}
+    ~ProbeCallback() override { deleted = true; }
+    void modalStateFinished (int result) override { results.add (result); }
+    juce::Array<int>& results;
+    bool& deleted;
+};
+
+juce::String attributeText (double value)
+{
+    juce::XmlElement element ("x");
+    element.setAttribute ("v", value);
+    return element.getStringAttribute ("v");
+}
+} // namespace
+
+TEST (PresetUid, IsAStableMd5UidOfTheText)
+{
+    const juce::String texts[] = { "", "/home/u/Documents/Vantrel/Plugin_Presets/Quorvex/User/Bass.qvrx_preset",
+                                   juce::String (juce::CharPointer_UTF8 ("B\xc3\xa4ss \xe2\x99\xaf")) };
+
+    for (const auto& text : texts)
+    {
+        const auto uid = cmn::createGUID (text);
+        EXPECT_EQ (uid, cmn::createGUID (text));
+        EXPECT_EQ (uid.length(), 38);
+        EXPECT_EQ (uid[0], '{');
+        EXPECT_EQ (uid[37], '}');
+
+        for (const int hyphen : { 9, 14, 19, 24 })
+            EXPECT_EQ (uid[hyphen], '-') << uid;
+
+        EXPECT_TRUE (uid.removeCharacters ("{}-").containsOnly ("0123456789ABCDEF")) << uid;
+        EXPECT_EQ (uid.removeCharacters ("{}-").length(), 32);
+    }
+
+    EXPECT_NE (cmn::createGUID ("a"), cmn::createGUID ("b"));
+    EXPECT_NE (cmn::createGUID ("a"), cmn::createGUID ("A"));
+}
+
+TEST_F (PresetFileTest, SavedAsFileHoldsUidNameAndTheElevenParametersInOrder)
+{
+    auto manager = makeManager();
+    parameter (processor, "drive")->setValueNotifyingHost (0.75f);
+    manager->saveCurrentPresetAs ("Bass & \"Friends\"", nullptr);
+
+    const auto file = current (*manager).file;
+    ASSERT_EQ (file, folder().getChildFile ("User/Bass & Friends.qvrx_preset"));
+    ASSERT_TRUE (file.existsAsFile());
+    const auto text = file.loadFileAsString();
+    const juce::String header ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n");
+
+    ASSERT_TRUE (text.startsWith (header)) << text;
+    EXPECT_TRUE (text.endsWith ("/>\r\n"));
+    EXPECT_FALSE (text.fromFirstOccurrenceOf ("\r\n", false, false).removeCharacters ("\r").contains ("\n\n<")) << text;
+
+    // Long attribute lists wrap onto indented continuation lines; undo that to compare.
+    juce::String element = text.substring (header.length()).trimEnd();
+    while (element.contains ("\r\n "))
+        element = element.replace ("\r\n ", "\r\n").replace ("\r\n", " ");
+    while (element.contains ("  "))
+        element = element.replace ("  ", " ");
+
+    juce::String expected = "<Quorvex uid=\"" + cmn::createGUID (file.getFullPathName())
+                            + "\" preset_name=\"Bass &amp; &quot;Friends&quot;\"";
+
+    for (const auto* id : { "in_level", "bypass", "out_level", "drive", "blend", "bass", "middle", "treble", "presence",
+                            "overdrive", "level" })
+        expected << " " << id << "=\"" << attributeText (parameter (processor, id)->getValue()) << "\"";
+
+    expected << "/>";
+    EXPECT_EQ (element, expected);
+    EXPECT_EQ (juce::XmlDocument::parse (file)->getIntAttribute ("drive", -1), 0) << "drive is stored normalised";
+    EXPECT_DOUBLE_EQ (juce::XmlDocument::parse (file)->getDoubleAttribute ("drive"), 0.75);
+}
+
+TEST_F (PresetFileTest, SaveAsTwiceGivesBassAndBass1AndMakesEachCurrent)
+{
+    auto manager = makeManager();
+    processor.undoManager.beginNewTransaction();
+    parameter (processor, "bass")->setValueNotifyingHost (0.9f);
+
+    manager->saveCurrentPresetAs ("Bass", nullptr);
+    const auto first = current (*manager);
+    EXPECT_EQ (first.name, "Bass");
+    EXPECT_EQ (first.file, folder().getChildFile ("User/Bass.qvrx_preset"));
+    EXPECT_TRUE (first.isUser);
+    EXPECT_FALSE (first.hasChanges);
+    EXPECT_FALSE (processor.undoManager.canUndo());
+
+    manager->saveCurrentPresetAs ("Bass", nullptr);
+    const auto second = current (*manager);
+    EXPECT_EQ (second.name, "Bass(1)");
+    EXPECT_EQ (second.file, folder().getChildFile ("User/Bass(1).qvrx_preset"));
+    EXPECT_NE (second.guid, first.guid);
+    EXPECT_EQ (second.guid, cmn::createGUID (second.file.getFullPathName()));
+    EXPECT_EQ (manager->lastItemId, 3);
+    EXPECT_TRUE (alerts.questions.isEmpty());
+    EXPECT_TRUE (alerts.errors.isEmpty());
+}
+
+TEST_F (PresetFileTest, UniqueNamesContinueBracketedNumbersAndIgnoreCase)
+{
+    for (const auto* name : { "Bass", "Bass (1)", "(5)", "Bass(x)", "Lead(2)", "Lead(3)", "My Preset", "Solo)" })
+        writePresetFile (folder().getChildFile ("Factory").getNonexistentChildFile ("p", ".qvrx_preset"),
+                         cmn::createGUID (name), name);
+    auto manager = makeManager();
+
+    const std::pair<const char*, const char*> cases[] = {
+        { "Fresh", "Fresh" },          { "bass", "bass(1)" },         { "Bass (1)", "Bass (2)" },
+        { "(5)", "(5)(1)" },           { "Bass(x)", "Bass(x)(1)" },   { "Lead(2)", "Lead(4)" },
+        { "", "My Preset(1)" },        { "Default", "Default(1)" },   { "DEFAULT", "DEFAULT(1)" },
+        { "Solo)", "Solo)(1)" },       { "Bass()", "Bass()" },
+    };
+
+    for (const auto& [entered, expected] : cases)
+        EXPECT_EQ (manager->getUniquePresetName (entered), expected) << "entered: " << entered;
+
+    EXPECT_TRUE (manager->hasPresetWithName ("dEfAuLt"));
+    EXPECT_FALSE (manager->hasPresetWithName ("Bas"));
+}
+
+TEST_F (PresetFileTest, IllegalFileNameCharactersLeaveTheDisplayNameAlone)
+{
+    auto manager = makeManager();
+
+    for (const juce::String name : { "Low/High", "A:B", "///" })
+    {
+        manager->saveCurrentPresetAs (name, nullptr);
+        const auto info = current (*manager);
+        EXPECT_EQ (info.name, name);
+        EXPECT_TRUE (info.file.existsAsFile()) << info.file.getFullPathName();
+        EXPECT_EQ (info.file.getParentDirectory(), folder().getChildFile ("User"));
+        EXPECT_FALSE (info.file.getFileName().containsAnyOf ("/:"));
+        EXPECT_TRUE (info.file.getFileName().endsWith (".qvrx_preset"));
+        EXPECT_GT (info.file.getFileNameWithoutExtension().length(), 0);
+    }
+}
+
+TEST_F (PresetFileTest, FileOfTheSameNameOutsideTheTreeIsNeverOverwritten)
+{
+    const auto stray = folder().getChildFile ("User/Bass.qvrx_preset");
+    stray.getParentDirectory().createDirectory();
+    stray.replaceWithText ("<Quorvex preset_name=\"not a preset: no uid\"/>");
+    auto manager = makeManager();
+
+    manager->saveCurrentPresetAs ("Bass", nullptr);
+    const auto info = current (*manager);
+
+    EXPECT_EQ (info.name, "Bass");
+    EXPECT_NE (info.file, stray);
+    EXPECT_EQ (info.file.getParentDirectory(), stray.getParentDirectory());
+    EXPECT_EQ (stray.loadFileAsString(), "<Quorvex preset_name=\"not a preset: no uid\"/>");
+    EXPECT_TRUE (alerts.questions.isEmpty());
+}
+
+TEST_F (PresetFileTest, SavingOverACurrentPresetKeepsItsIdentityAndClearsItsChanges)
+{
+    const auto file = folder().getChildFile ("User/Bass.qvrx_preset");
+    writePresetFile (file, uidFor (1), "Bass", allParameters());
+    auto manager = makeManager();
+    ASSERT_TRUE (manager->loadPresetState (2));
+
+    parameter (processor, "treble")->setValueNotifyingHost (0.2f);
+    ASSERT_TRUE (current (*manager).hasChanges);
+    manager->saveCurrentPreset();
+
+    auto saved = juce::XmlDocument::parse (file);
+    ASSERT_NE (saved, nullptr);
+    EXPECT_EQ (saved->getTagName(), "Quorvex");
+    EXPECT_EQ (saved->getStringAttribute ("uid"), uidFor (1));
+    EXPECT_EQ (saved->getStringAttribute ("preset_name"), "Bass");
+    EXPECT_DOUBLE_EQ (saved->getDoubleAttribute ("treble"), 0.2f);
+    EXPECT_FALSE (saved->hasAttribute ("itemId") || saved->hasAttribute ("preset_file") || saved->hasAttribute ("is_user"));
+    EXPECT_FALSE (current (*manager).hasChanges);
+    EXPECT_TRUE (temporaryFiles().isEmpty());
+    EXPECT_TRUE (alerts.questions.isEmpty() && alerts.errors.isEmpty());
+}
+
+TEST_F (PresetFileTest, SavingOverAPresetWhoseFileOrFolderWasDeletedWritesItAgain)
+{
+    const auto file = folder().getChildFile ("User/Deep/Bass.qvrx_preset");
+    writePresetFile (file, uidFor (1), "Bass", allParameters());
+    auto manager = makeManager();
+    ASSERT_TRUE (manager->loadPresetState (2));
+
+    for (const auto& gone : { file, file.getParentDirectory() })
+    {
+        gone.deleteRecursively();
+        parameter (processor, "middle")->setValueNotifyingHost (gone == file ? 0.1f : 0.3f);
+        manager->saveCurrentPreset();
+
+        auto saved = juce::XmlDocument::parse (file);
+        ASSERT_NE (saved, nullptr);
+        EXPECT_EQ (saved->getStringAttribute ("uid"), uidFor (1));
+        EXPECT_DOUBLE_EQ (saved->getDoubleAttribute ("middle"), gone == file ? 0.1f : 0.3f);
+    }
+}
+
+TEST_F (PresetFileTest, SavingOverTheDefaultPresetWritesNothing)
+{
+    auto manager = makeManager();
+    parameter (processor, "drive")->setValueNotifyingHost (0.9f);
+    manager->saveCurrentPreset();
+
+    EXPECT_EQ (folder().findChildFiles (juce::File::findFiles, true).size(), 0);
+    EXPECT_TRUE (current (*manager).hasChanges);
+}
+
+TEST_F (PresetFileTest, FailedMoveLeavesWhatIsAtThePresetPathAndKeepsTheChanges)
+{
+    const auto file = folder().getChildFile ("User/Bass.qvrx_preset");
+    writePresetFile (file, uidFor (1), "Bass", allParameters());
+    auto manager = makeManager();
+    ASSERT_TRUE (manager->loadPresetState (2));
+
+    // Something else now stands at the preset's path: a folder the move cannot replace.
+    file.deleteFile();
+    file.getChildFile ("keep.txt").create();
+    parameter (processor, "treble")->setValueNotifyingHost (0.2f);
+    manager->saveCurrentPreset();
+
+    EXPECT_TRUE (file.getChildFile ("keep.txt").existsAsFile());
+    EXPECT_TRUE (current (*manager).hasChanges);
+    ASSERT_EQ (temporaryFiles().size(), 1) << "the unsaved values stay in the temporary file";
+    EXPECT_DOUBLE_EQ (juce::XmlDocument::parse (temporaryFiles()[0])->getDoubleAttribute ("treble"), 0.2f);
+    EXPECT_TRUE (alerts.errors.isEmpty());
+
+    // The scan ignores the temporary file.
+    manager->scanAllPresets();
+    EXPECT_EQ (manager->lastItemId, 1);
+}
+
+TEST_F (PresetFileTest, UnwritablePresetFolderLeavesThePresetFileUntouched)
+{
+    const auto file = folder().getChildFile ("User/Bass.qvrx_preset");
+    writePresetFile (file, uidFor (1), "Bass", allParameters());
+    const auto before = file.loadFileAsString();
+    auto manager = makeManager();
+    ASSERT_TRUE (manager->loadPresetState (2));
+
+    // A plain file stands where the preset folder was: nothing can be written there.
+    const auto movedAway = folder().getSiblingFile ("moved_away");
+    ASSERT_TRUE (folder().moveFileTo (movedAway));
+    ASSERT_TRUE (folder().replaceWithText ("blocking"));
+
+    parameter (processor, "treble")->setValueNotifyingHost (0.2f);
+    manager->saveCurrentPreset();
+    EXPECT_TRUE (current (*manager).hasChanges);
+
+    ASSERT_TRUE (folder().deleteFile());
+    ASSERT_TRUE (movedAway.moveFileTo (folder()));
+    EXPECT_EQ (file.loadFileAsString(), before);
+    EXPECT_TRUE (temporaryFiles().isEmpty());
+}
+
+TEST_F (PresetFileTest, SaveAsThatCannotWriteShowsTheErrorAndStillTellsTheCallback)
+{
+    auto manager = makeManager();
+    ASSERT_TRUE (folder().getChildFile ("User").replaceWithText ("a file where the folder should be"));
+    parameter (processor, "drive")->setValueNotifyingHost (0.9f);
+
+    juce::Array<int> results;
+    bool deleted = false;
+    manager->saveCurrentPresetAs ("Bass", new ProbeCallback (results, deleted));
+
+    EXPECT_EQ (alerts.errors, juce::StringArray ("Write error!|Unable to write file 'Bass.qvrx_preset'"));
+    EXPECT_EQ (results, juce::Array<int> (1));
+    EXPECT_TRUE (deleted);
+    EXPECT_EQ (processor.presetGuid, cmn::builtInDefaultPresetGuid);
+    EXPECT_EQ (manager->lastItemId, 1);
+    EXPECT_TRUE (current (*manager).hasChanges);
+}
+
+TEST_F (PresetFileTest, ReplacingAnExistingFileIsAskedAndKeepsTheReplacedUid)
+{
+    const auto file = folder().getChildFile ("User/Bass.qvrx_preset");
+    writePresetFile (file, uidFor (5), "Old");
+    const auto before = file.loadFileAsString();
+    auto manager = makeManager();
+    auto element = manager->createCurrentPresetXml (uidFor (6), "New");
+
+    int doneCalls = 0;
+    bool lastResult = true;
+    auto whenDone = [&] (bool written, const juce::XmlElement&) { ++doneCalls; lastResult = written; };
+
+    EXPECT_FALSE (manager->writeXmlElementToFile (element, file, true, whenDone));
+    EXPECT_TRUE (alerts.questions.isEmpty()) << "a silent write asks nothing";
+    EXPECT_EQ (doneCalls, 1);
+
+    alerts.replace = false;
+    EXPECT_FALSE (manager->writeXmlElementToFile (element, file, false, whenDone));
+    ASSERT_EQ (alerts.questions.size(), 1);
+    EXPECT_EQ (alerts.questions[0], "'Bass.qvrx_preset'already exists. Do you want to replace it?|A file or folder with "
+                                    "the same name already exists. Replacing it will overwrite its current contents.");
+    EXPECT_EQ (doneCalls, 2);
+    EXPECT_FALSE (lastResult);
+    EXPECT_EQ (file.loadFileAsString(), before);
+
+    alerts.replace = true;
+    manager->writeXmlElementToFile (element, file, false, whenDone);
+    EXPECT_EQ (doneCalls, 3);
+    EXPECT_TRUE (lastResult);
+    auto written = juce::XmlDocument::parse (file);
+    EXPECT_EQ (written->getStringAttribute ("uid"), uidFor (5));
+    EXPECT_EQ (written->getStringAttribute ("preset_name"), "New");
+    EXPECT_TRUE (alerts.errors.isEmpty());
+}
+
+TEST_F (PresetFileTest, AnswerArrivingAfterTheManagerIsGoneStillWritesSafely)
+{
+    const auto file = folder().getChildFile ("User/Bass.qvrx_preset");
+    file.getParentDirectory().createDirectory();
+    file.replaceWithText ("<Quorvex preset_name=\"no uid\"/>");
+    auto manager = makeManager();
+    auto element = manager->createCurrentPresetXml (uidFor (6), "New");
+
+    alerts.answerLater = true;
+    bool done = false;
+    manager->writeXmlElementToFile (element, file, false, [&] (bool written, const juce::XmlElement& e)
+                                    {
+                                        done = written;
+                                        EXPECT_EQ (e.getStringAttribute ("uid"), "") << "the replaced file had no uid";
+                                    });
+    manager.reset();
+    ASSERT_TRUE (alerts.pendingAnswer != nullptr);
+    alerts.pendingAnswer (true);
+
+    EXPECT_TRUE (done);
+    EXPECT_EQ (juce::XmlDocument::parse (file)->getStringAttribute ("preset_name"), "New");
+}
+
+TEST_F (PresetFileTest, PresetsWrittenByEarlierBuildsStillLoad)
+{
+    const juce::File data (QUORVEX_TEST_DATA_DIR "/presets");
+    ASSERT_TRUE (data.copyDirectoryTo (folder().getChildFile ("User")));
+    auto manager = makeManager();
+
+    struct Expected
+    {
+        const char* name;
+        std::map<juce::String, float> values; // in the parameters' own ranges
+    };
+
+    const Expected expected[] = {
+        { "Warm Fingers", { { "drive", 30.0f }, { "blend", 80.0f }, { "bass", 65.0f }, { "presence", 10.0f } } },
+        { "Grind", { { "drive", 90.0f }, { "overdrive", 75.0f }, { "middle", 70.0f }, { "level", 40.0f } } },
+        { "Bypassed Clean", { { "bypass", 1.0f }, { "drive", 0.0f }, { "treble", 55.0f } } },
+    };
+
+    ASSERT_EQ (manager->lastItemId, 4);
+
+    for (const auto& preset : expected)
+    {
+        SCOPED_TRACE (preset.name);
+        int itemId = 0;
+
+        for (int id = 2; id <= manager->lastItemId; ++id)
+        {
+            Manager::PresetInfo info;
+            if (manager->findPresetInfo (id, info) && info.name == preset.name)
+                itemId = id;
+        }
+
+        ASSERT_GT (itemId, 0);
+        ASSERT_TRUE (manager->loadPresetState (itemId));
+        EXPECT_FALSE (current (*manager).hasChanges);
+        EXPECT_TRUE (current (*manager).isUser);
+
+        for (const auto& [id, value] : preset.values)
+        {
+            auto* p = dynamic_cast<juce::RangedAudioParameter*> (parameter (processor, id));
+            ASSERT_NE (p, nullptr);
+            EXPECT_NEAR (p->convertFrom0to1 (p->getValue()), value, 1.0e-3f) << id;
+        }
+    }
+}
+
+// Writes the files of tests/data/presets with today's build. Run it by hand with
+// --gtest_also_run_disabled_tests --gtest_filter='*WriteTestDataPresets' when the format changes on purpose.
+TEST_F (PresetFileTest, DISABLED_WriteTestDataPresets)
+{
+    auto manager = makeManager();
+    const std::pair<const char*, std::map<juce::String, float>> presets[] = {
+        { "Warm Fingers", { { "drive", 30.0f }, { "blend", 80.0f }, { "bass", 65.0f }, { "presence", 10.0f } } },
+        { "Grind", { { "drive", 90.0f }, { "overdrive", 75.0f }, { "middle", 70.0f }, { "level", 40.0f } } },
+        { "Bypassed Clean", { { "bypass", 1.0f }, { "drive", 0.0f }, { "treble", 55.0f } } },
+    };
+
+    for (const auto& [name, values] : presets)
+    {
+        manager->loadPresetState (1);
+        for (const auto& [id, value] : values)
+        {
+            auto* p = dynamic_cast<juce::RangedAudioParameter*> (parameter (processor, id));
+            p->setValueNotifyingHost (p->convertTo0to1 (value));
+        }
+        manager->saveCurrentPresetAs (name, nullptr);
+    }
+
+    const juce::File data (QUORVEX_TEST_DATA_DIR "/presets");
+    data.createDirectory();
+    for (const auto& file : folder().getChildFile ("User").findChildFiles (juce::File::findFiles, false))
+        ASSERT_TRUE (file.copyFileTo (data.getChildFile (file.getFileName())));
+}

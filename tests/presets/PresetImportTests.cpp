@@ -1,0 +1,107 @@
+#include "PresetTestSupport.h"
+
+using namespace presets_test;
+using Manager = cmn::PluginPresetManager;
+
+namespace
+{
+class PresetImportTest : public ::testing::Test
+{
+protected:
+    std::unique_ptr<Manager> makeManager() { return std::make_unique<Manager> (processor, presetsPath, nullptr); }
+    juce::File dropFolder() const { return home.home.getChildFile ("Downloads"); }
+
+    juce::String currentName (Manager& manager)
+    {
+        Manager::PresetInfo info;
+        return manager.findPresetInfo (processor.presetGuid, info) ? info.name : juce::String ("<none>");
+    }
+
+    TemporaryHome home;
+    RecordingAlerts alerts;
+    QuorvexProcessor processor;
+};
+} // namespace
+
+TEST_F (PresetImportTest, OnlyDragsHoldingAPresetFileAreWelcome)
+{
+    auto manager = makeManager();
+    EXPECT_TRUE (manager->isInterestedInFileDrag ({ "/x/a.txt", "/x/B.QVRX_PRESET" }));
+    EXPECT_TRUE (manager->isInterestedInFileDrag ({ "/nowhere/missing.qvrx_preset" }));
+    EXPECT_FALSE (manager->isInterestedInFileDrag ({ "/x/a.txt", "/x/qvrx_preset", "/x/a.qvrx_preset.bak" }));
+    EXPECT_FALSE (manager->isInterestedInFileDrag ({}));
+}
+
+TEST_F (PresetImportTest, DroppedPresetsAreCopiedIntoUserAndTheLastBecomesCurrent)
+{
+    const auto a = dropFolder().getChildFile ("a.qvrx_preset");
+    const auto b = dropFolder().getChildFile ("b.qvrx_preset");
+    writePresetFile (a, uidFor (1), "Alpha", allParameters ({ { "drive", 0.1 } }));
+    writePresetFile (b, uidFor (2), "Beta", allParameters ({ { "drive", 0.2 } }));
+    dropFolder().getChildFile ("notes.txt").replaceWithText ("skip me");
+    auto manager = makeManager();
+
+    manager->filesDropped ({ a.getFullPathName(), dropFolder().getChildFile ("notes.txt").getFullPathName(),
+                             b.getFullPathName() });
+
+    const auto userFolder = describeTree (manager->presetTree).fromFirstOccurrenceOf ("[User ", false, false);
+    EXPECT_TRUE (userFolder.contains ("Alpha#") && userFolder.contains ("Beta#")) << userFolder;
+    EXPECT_EQ (currentName (*manager), "Beta");
+    EXPECT_EQ (processor.presetGuid, uidFor (2));
+    EXPECT_FLOAT_EQ (parameter (processor, "drive")->getValue(), 0.2f);
+    EXPECT_TRUE (manager->isUserPreset (0));
+    EXPECT_TRUE (a.existsAsFile() && b.existsAsFile()) << "the dropped files stay where they were";
+    EXPECT_EQ (manager->presetsFolder.getChildFile ("User").getNumberOfChildFiles (juce::File::findFiles), 2);
+}
+
+TEST_F (PresetImportTest, DroppingTheSameFileTwiceGivesASecondPresetWithAFreshUid)
+{
+    const auto a = dropFolder().getChildFile ("a.qvrx_preset");
+    writePresetFile (a, uidFor (1), "Alpha", allParameters());
+    auto manager = makeManager();
+
+    manager->filesDropped ({ a.getFullPathName() });
+    manager->filesDropped ({ a.getFullPathName() });
+
+    EXPECT_EQ (manager->lastItemId, 3);
+    EXPECT_EQ (currentName (*manager), "Alpha(1)");
+    EXPECT_NE (processor.presetGuid, uidFor (1));
+    Manager::PresetInfo first;
+    ASSERT_TRUE (manager->findPresetInfo (uidFor (1), first));
+    EXPECT_EQ (first.name, "Alpha");
+}
+
+TEST_F (PresetImportTest, CopyOfTheDefaultPresetAndUnreadableFilesGetTheirOwnUid)
+{
+    const auto copyOfDefault = dropFolder().getChildFile ("default.qvrx_preset");
+    writePresetFile (copyOfDefault, cmn::builtInDefaultPresetGuid, "default", allParameters());
+    const auto junk = dropFolder().getChildFile ("junk.qvrx_preset");
+    junk.replaceWithText ("not xml");
+    auto manager = makeManager();
+
+    manager->filesDropped ({ copyOfDefault.getFullPathName(), junk.getFullPathName() });
+
+    EXPECT_EQ (manager->lastItemId, 3);
+    EXPECT_EQ (currentName (*manager), "dropped_preset");
+    juce::StringArray uids;
+    for (int id = 1; id <= manager->lastItemId; ++id)
+    {
+        Manager::PresetInfo info;
+        ASSERT_TRUE (manager->findPresetInfo (id, info));
+        uids.addIfNotAlreadyThere (info.guid);
+        if (id == 2 || id == 3)
+            EXPECT_TRUE (info.name == "default(1)" || info.name == "dropped_preset") << info.name;
+    }
+    EXPECT_EQ (uids.size(), 3) << "every preset keeps a uid of its own";
+}
+
+TEST_F (PresetImportTest, DropWithoutPresetFilesChangesNothing)
+{
+    writePresetFile (home.presetsFolder().getChildFile ("User/Bass.qvrx_preset"), uidFor (1), "Bass");
+    auto manager = makeManager();
+    writePresetFile (home.presetsFolder().getChildFile ("User/Later.qvrx_preset"), uidFor (2), "Later");
+
+    manager->filesDropped ({ dropFolder().getChildFile ("a.txt").getFullPathName() });
+    EXPECT_EQ (manager->lastItemId, 2) << "no rescan";
+    EXPECT_EQ (processor.presetGuid, cmn::builtInDefaultPresetGuid);
+}

@@ -1,0 +1,169 @@
+#pragma once
+
+#include "QuorvexProcessor.h"
+#include "cmn_PluginPresetManager.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <map>
+
+namespace presets_test
+{
+inline const juce::String presetsPath { "Vantrel/Plugin_Presets/Quorvex" };
+
+#if ! JUCE_MODAL_LOOPS_PERMITTED
+} // namespace presets_test
+
+namespace juce
+{
+// The message loop's own single-step dispatcher (juce_events' platform code).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace presets_test
+{
+#endif
+
+// Runs the message loop for a while on this (the message) thread.
+inline void pumpMessages (int milliseconds = 30)
+{
+   #if JUCE_MODAL_LOOPS_PERMITTED
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+   #else
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+
+    while (juce::Time::getMillisecondCounter() < end)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+   #endif
+}
+
+// Points HOME, XDG_CONFIG_HOME and XDG_DOCUMENTS_DIR at a fresh temporary folder for the
+// lifetime of the object, so that no test reads or writes a real user's presets.
+class TemporaryHome
+{
+public:
+    TemporaryHome()
+    {
+        // Test processes run in parallel: a random name keeps their homes apart.
+        home = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                   .getChildFile ("quorvex_presets_home_" + juce::Uuid().toDashedString());
+        home.createDirectory();
+        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+        setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+        setenv ("XDG_DOCUMENTS_DIR", documents().getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~TemporaryHome() { home.deleteRecursively (false); }
+
+    juce::File documents() const { return home.getChildFile ("Documents"); }
+    juce::File presetsFolder() const { return documents().getChildFile (presetsPath); }
+
+    juce::File home;
+};
+
+// Records what the preset writer would have shown and answers its question.
+struct RecordingAlerts : cmn::PluginPresetManager::FileAlerts
+{
+    RecordingAlerts() { cmn::PluginPresetManager::setFileAlerts (this); }
+    ~RecordingAlerts() override { cmn::PluginPresetManager::setFileAlerts (nullptr); }
+
+    void askToReplaceFile (const juce::String& title, const juce::String& message,
+                           std::function<void (bool)> answer) override
+    {
+        questions.add (title + "|" + message);
+        if (answerLater)
+            pendingAnswer = std::move (answer);
+        else
+            answer (replace);
+    }
+
+    void showWriteError (const juce::String& title, const juce::String& message) override
+    {
+        errors.add (title + "|" + message);
+    }
+
+    bool replace = false;
+    bool answerLater = false;
+    std::function<void (bool)> pendingAnswer;
+    juce::StringArray questions, errors;
+};
+
+// Writes a preset file by hand: root tag "Quorvex", uid, name and the given parameter values.
+inline void writePresetFile (const juce::File& file, const juce::String& uid, const juce::String& name,
+                             const std::map<juce::String, double>& values = {})
+{
+    juce::XmlElement root ("Quorvex");
+
+    if (uid.isNotEmpty())
+        root.setAttribute ("uid", uid);
+
+    root.setAttribute ("preset_name", name);
+
+    for (const auto& [id, value] : values)
+        root.setAttribute (id, value);
+
+    file.getParentDirectory().createDirectory();
+    ASSERT_TRUE (root.writeTo (file));
+}
+
+// Every parameter at its default (the processor's defaults snapshot), with some changed.
+inline std::map<juce::String, double> allParameters (const std::map<juce::String, double>& changed = {})
+{
+    QuorvexProcessor defaults;
+    std::map<juce::String, double> values;
+
+    for (int i = 0; i < defaults.defaultState.getNumAttributes(); ++i)
+        values[defaults.defaultState.getAttributeName (i)] = defaults.defaultState.getAttributeValue (i).getDoubleValue();
+
+    for (const auto& [id, value] : changed)
+        values[id] = value;
+
+    return values;
+}
+
+inline juce::String uidFor (int n)
+{
+    return "{00000000-0000-0000-0000-" + juce::String (n).paddedLeft ('0', 12) + "}";
+}
+
+// The preset tree in document order: "name#itemId" for presets, "[folder" ... "]" for folders.
+inline juce::String describeTree (const juce::XmlElement& parent)
+{
+    juce::StringArray parts;
+
+    for (auto* child : parent.getChildIterator())
+    {
+        if (child->hasAttribute ("uid"))
+            parts.add (child->getStringAttribute ("preset_name") + "#" + child->getStringAttribute ("itemId"));
+        else
+            parts.add ("[" + child->getTagName() + (child->getNumChildElements() > 0 ? " " + describeTree (*child) : "")
+                       + "]");
+    }
+
+    return parts.joinIntoString (" ");
+}
+
+inline juce::AudioProcessorParameter* parameter (cmn::PluginProcessor& processor, const juce::String& id)
+{
+    for (auto* p : processor.getParameters())
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (p); withId != nullptr && withId->paramID == id)
+            return p;
+
+    ADD_FAILURE() << "no parameter " << id;
+    return nullptr;
+}
+
+// Order in which the file system lists the entries of a folder (the scan's order).
+inline juce::StringArray listingOrder (const juce::File& folder)
+{
+    juce::StringArray names;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+        names.add (entry.getFile().getFileName());
+
+    return names;
+}
+} // namespace presets_test
