@@ -21,6 +21,23 @@ namespace
 {
 [[maybe_unused]] auto* const userFolders = ::testing::AddGlobalTestEnvironment (new quorvex_test::TemporaryUserFolders);
 
+// The HTTP library would send even loopback requests to a proxy named in the environment:
+// this process talks to 127.0.0.1 directly or not at all.
+class NoProxies : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        for (const auto* name : { "http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY" })
+            unsetenv (name);
+
+        setenv ("no_proxy", "*", 1);
+        setenv ("NO_PROXY", "*", 1);
+    }
+};
+
+[[maybe_unused]] auto* const noProxies = ::testing::AddGlobalTestEnvironment (new NoProxies);
+
 const juce::String upToDateMessage = "The current version of \"Quorvex\" is up to date.";
 const juce::String noInternetMessage =
     "No internet sites seem to be accessible from your computer. Before trying again, please check that your "
