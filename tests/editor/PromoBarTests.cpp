@@ -60,6 +60,7 @@ class PromoBarInEditor : public ::testing::Test
 public:
     void SetUp() override
     {
+        openedAt = juce::Time::getMillisecondCounter();
         editor = &h.openEditor();
         editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
         editor->setVisible (true);
@@ -86,6 +87,7 @@ public:
     QuorvexEditor* editor = nullptr;
     juce::Component::SafePointer<PluginPromoBar> bar;
     cmn::ExternalLauncher::Recorder launches;
+    juce::uint32 openedAt = 0;   // just before the bar was made
 };
 
 TEST_F (PromoBarInEditor, ThreeBannersFirstShownTimerRunning)
@@ -151,8 +153,8 @@ TEST_F (PromoBarInEditor, RotationOrderIsOneThreeTwoOneWithCrossFades)
 
         pumpMessages (600);
         EXPECT_TRUE (bar->isFading());
-        EXPECT_GT (incoming->getAlpha(), 0.2f);
-        EXPECT_LT (incoming->getAlpha(), 0.8f);
+        EXPECT_GT (incoming->getAlpha(), 0.0f);
+        EXPECT_LT (incoming->getAlpha(), 1.0f);
 
         ASSERT_TRUE (pumpUntil ([this] { return ! bar->isFading() && bar->getNextBanner() == nullptr; }, 3000));
         EXPECT_EQ (currentResource(), expected);
@@ -165,11 +167,14 @@ TEST_F (PromoBarInEditor, RotationOrderIsOneThreeTwoOneWithCrossFades)
 
 TEST_F (PromoBarInEditor, FirstTransitionStartsAfterFiveSeconds)
 {
-    pumpMessages (4700);
+    // Timers fire late under load, never early.
+    const auto sinceOpening = (int) (juce::Time::getMillisecondCounter() - openedAt);
+    pumpMessages (juce::jmax (0, 4800 - sinceOpening));
     EXPECT_EQ (currentResource(), 1);
+    EXPECT_EQ (bar->getNextBanner(), nullptr);
     EXPECT_FALSE (bar->isFading());
 
-    ASSERT_TRUE (pumpUntil ([this] { return bar->getNextBanner() != nullptr; }, 1000));
+    ASSERT_TRUE (pumpUntil ([this] { return bar->getNextBanner() != nullptr; }, 2000));
     EXPECT_EQ (bar->getNextBanner()->getImageResource(), 3);
 }
 

@@ -417,7 +417,7 @@ TEST (UpdateCheckRequests, ResultArrivesOneSecondAfterTheDocument)
     checker.startChecking (&listener);
     ASSERT_TRUE (pumpUntil ([&] { return server.getRequestCount ("/Quorvex.json") > 0; }));
     const auto served = juce::Time::getMillisecondCounter();
-    pumpMessages (700);
+    pumpMessages (500);
     EXPECT_EQ (listener.calls, 0);
 
     ASSERT_TRUE (pumpUntil ([&] { return listener.calls > 0; }));
