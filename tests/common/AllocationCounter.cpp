@@ -8,11 +8,59 @@ namespace
 thread_local bool countingOnThisThread = false;
 thread_local std::size_t allocationsOnThisThread = 0;
 
-void* allocate (std::size_t size)
+void countAllocation() noexcept
 {
     if (countingOnThisThread)
         ++allocationsOnThisThread;
+}
+} // namespace
 
+// The test executables link with --wrap for the C allocation functions, so every call
+// made from our code and JUCE's (HeapBlock, AudioBuffer::setSize, ...) is counted here.
+// operator new below ends in malloc and so is counted once, by the wrapper.
+extern "C"
+{
+void* __real_malloc (std::size_t);
+void* __real_calloc (std::size_t, std::size_t);
+void* __real_realloc (void*, std::size_t);
+void* __real_aligned_alloc (std::size_t, std::size_t);
+int __real_posix_memalign (void**, std::size_t, std::size_t);
+
+void* __wrap_malloc (std::size_t size)
+{
+    countAllocation();
+    return __real_malloc (size);
+}
+
+void* __wrap_calloc (std::size_t n, std::size_t size)
+{
+    countAllocation();
+    return __real_calloc (n, size);
+}
+
+void* __wrap_realloc (void* p, std::size_t size)
+{
+    countAllocation();
+    return __real_realloc (p, size);
+}
+
+void* __wrap_aligned_alloc (std::size_t alignment, std::size_t size)
+{
+    countAllocation();
+    return __real_aligned_alloc (alignment, size);
+}
+
+int __wrap_posix_memalign (void** p, std::size_t alignment, std::size_t size)
+{
+    countAllocation();
+    return __real_posix_memalign (p, alignment, size);
+}
+}
+
+namespace
+{
+void* allocate (std::size_t size)
+{
     if (auto* p = std::malloc (size == 0 ? 1 : size))
         return p;
 
@@ -21,9 +69,6 @@ void* allocate (std::size_t size)
 
 void* allocateAligned (std::size_t size, std::align_val_t alignment)
 {
-    if (countingOnThisThread)
-        ++allocationsOnThisThread;
-
     const auto a = static_cast<std::size_t> (alignment);
     const auto rounded = (size + a - 1) / a * a;
 
