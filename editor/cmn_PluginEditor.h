@@ -3,6 +3,7 @@
 #include "cmn_PluginLatestVersionChecker.h"
 #include "cmn_PluginProcessor.h"
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -59,9 +60,26 @@ public:
     void initialise();
     void updateControlPanelPosition();
     juce::Point<float> getControlPanelPosition (const juce::Point<int>& screenPoint) const;
+    // Where the control panel may go: the spectrum view's bounds, or the whole editor while
+    // there is no spectrum view.
+    juce::Rectangle<int> getControlPanelArea() const;
     void setRenderEngine (int engine);
 
-    int renderEngine = 10;
+    // Runs main-menu entry `row` on the message thread after the current event, unless the
+    // editor is gone by then.
+    void runMainMenuItemLater (int row);
+
+    // Frequency labels under the spectrum view: position of a frequency on the 20 Hz to
+    // 20 kHz scale (0..1), the label's left edge, and its text.
+    static float getFrequencyPosition (float frequency);
+    static int getFrequencyLabelX (float frequency, int spectrumX, int plotX, int plotWidth);
+    static juce::String getFrequencyLabelText (float frequency);
+
+    static constexpr int softwareRenderEngine = 0;
+    static constexpr int coreGraphicsRenderEngine = 1;
+    static constexpr int noRenderEngine = 10;
+
+    int renderEngine = noRenderEngine;
     juce::String renderEngineName;
     PluginProcessor& pluginProcessor;
     std::unique_ptr<PluginPresetManager> presetManager;
@@ -79,6 +97,10 @@ public:
     std::unique_ptr<PluginLatestVersionChecker> versionChecker;
 
 private:
+    void appendMainMenuItems();
+    // The spectrum view, or the editor while there is none.
+    const juce::Component& getControlPanelAreaComponent() const;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEditor)
 };
 } // namespace cmn

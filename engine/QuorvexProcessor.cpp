@@ -1,5 +1,7 @@
 #include "QuorvexProcessor.h"
 
+#include "QuorvexEditor.h"
+
 #include <cmath>
 #include <cstdlib>
 
@@ -50,28 +52,11 @@ constexpr BandCoefficients bandCoefficients[QuorvexProcessor::numBands] = {
     { -1.9193504547, 3.8387009093, 3.9145559258, -5.7487775603, 3.7538173833, -0.9195964462 },
 };
 
-enum Band { presence = 0, treble = 1, middle = 2, bass = 3 };
-
 // sin(min(|v|·g, pi/2)) carrying the sign of v (negative also for v = 0).
 inline long double shaper (long double v, long double g) noexcept
 {
     const auto s = sinl (std::min (std::fabs (v) * g, (long double) shaperLimit));
     return v > 0 ? s : -s;
-}
-
-// One band filter: sixth order in the input, fourth in the output; histories newest last.
-inline long double runBandFilter (const BandCoefficients& k, long double u,
-                                  long double (&in)[QuorvexProcessor::inputHistory],
-                                  long double (&out)[QuorvexProcessor::outputHistory]) noexcept
-{
-    const auto y = u + in[0] + k.c1 * (in[5] + in[1]) - (in[4] + in[2]) + k.c3 * in[3]
-                   + k.a1 * out[3] + k.a2 * out[2] + k.a3 * out[1] + k.a4 * out[0];
-
-    std::copy (in + 1, in + QuorvexProcessor::inputHistory, in);
-    in[QuorvexProcessor::inputHistory - 1] = u;
-    std::copy (out + 1, out + QuorvexProcessor::outputHistory, out);
-    out[QuorvexProcessor::outputHistory - 1] = y;
-    return y;
 }
 
 // Base-2 exponent of the value rounded to single precision (0 for zero).
@@ -124,6 +109,51 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 }
 
 //==============================================================================
+QuorvexProcessor::Saturation QuorvexProcessor::Saturation::forOverdrive (float overdriveFraction) noexcept
+{
+    const double twiceOverdrive = 2.0 * (double) overdriveFraction;
+    Saturation s { 0, twiceOverdrive * twiceOverdrive };
+
+    while (s.finalDepth > saturationStep)
+    {
+        s.finalDepth -= saturationStep;
+        ++s.passes;
+    }
+
+    return s;
+}
+
+long double QuorvexProcessor::Saturation::apply (long double x) const noexcept
+{
+    x = juce::jlimit (-1.0L, 1.0L, x);
+
+    for (int pass = 0; pass < passes; ++pass)
+    {
+        const auto a = saturationStep * std::fabs (x);
+        x = (x - x * (a * a)) * saturationPassGain;
+    }
+
+    const auto a = finalDepth * std::fabs (x);
+    const double finalGain = 1.0 + finalDepth;
+    return (x - x * (a * a)) * finalGain;
+}
+
+// Sixth order in the input, fourth in the output.
+long double QuorvexProcessor::runBandFilter (Band band, long double u, long double (&in)[inputHistory],
+                                             long double (&out)[outputHistory]) noexcept
+{
+    const auto& k = bandCoefficients[band];
+    const auto y = u + in[0] + k.c1 * (in[5] + in[1]) - (in[4] + in[2]) + k.c3 * in[3]
+                   + k.a1 * out[3] + k.a2 * out[2] + k.a3 * out[1] + k.a4 * out[0];
+
+    std::copy (in + 1, in + inputHistory, in);
+    in[inputHistory - 1] = u;
+    std::copy (out + 1, out + outputHistory, out);
+    out[outputHistory - 1] = y;
+    return y;
+}
+
+//==============================================================================
 QuorvexProcessor::QuorvexProcessor()
 {
     // The map never changes shape after construction: resolve the entries once, so the
@@ -135,7 +165,14 @@ QuorvexProcessor::QuorvexProcessor()
 
 juce::AudioProcessorEditor* QuorvexProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    auto* editor = new QuorvexEditor (*this);
+
+    // -1 x -1 means no editor has stored its size yet; any other pair is used as stored.
+    const auto size = editorWidth == -1 && editorHeight == -1 ? editor->getDefaultEditorSize()
+                                                              : std::make_pair (editorWidth, editorHeight);
+    editor->setBounds (editor->getX(), editor->getY(), juce::jmax (0, size.first), juce::jmax (0, size.second));
+    editor->initialise();
+    return editor;
 }
 
 void QuorvexProcessor::parameterChanged (const juce::String& parameterID, float newValue)
@@ -201,34 +238,14 @@ void QuorvexProcessor::handleProcessBlock (juce::AudioBuffer<float>& buffer, juc
                                             (double) m * (double) m,
                                             bassFactor * (double) b };
         const double driveGain = 2.0 * (double) dr;
-        const double twiceOverdrive = 2.0 * (double) o;
-        double depth = twiceOverdrive * twiceOverdrive;
+        const auto saturation = Saturation::forOverdrive (o);
         const float blend = bl;
         const float dryShare = 1.0f - bl;
         const float levelGain = (levelValue + levelValue) / 100.0f;
 
-        // d. pre-stage: clamp, saturation passes, final saturation, difference noise
+        // d. pre-stage: clamp, saturation passes, final saturation, then the difference noise
         for (auto& xc : x)
-            xc = juce::jlimit (-1.0L, 1.0L, xc);
-
-        while (depth > saturationStep)
-        {
-            depth -= saturationStep;
-
-            for (auto& xc : x)
-            {
-                const auto a = saturationStep * std::fabs (xc);
-                xc = (xc - xc * (a * a)) * saturationPassGain;
-            }
-        }
-
-        const double finalGain = 1.0 + depth;
-
-        for (auto& xc : x)
-        {
-            const auto a = depth * std::fabs (xc);
-            xc = (xc - xc * (a * a)) * finalGain;
-        }
+            xc = saturation.apply (xc);
 
         long double* prevNoise[numChannels] = { &prevNoiseL, &prevNoiseR };
 
@@ -251,17 +268,17 @@ void QuorvexProcessor::handleProcessBlock (juce::AudioBuffer<float>& buffer, juc
             auto& out = bandOutput[c][group];
             const auto xc = x[c];
 
-            const auto presenceY = runBandFilter (bandCoefficients[presence], xc * bandGain[presence], in[presence], out[presence]);
-            const auto presenceOut = shaper (presenceY, 1.0L);
+            const auto presenceU = xc * bandGain[presenceBand];
+            const auto presenceOut = shaper (runBandFilter (presenceBand, presenceU, in[presenceBand], out[presenceBand]), 1.0L);
 
-            const auto trebleU = bandGain[treble] * shaper (xc, bandGain[treble]);
-            const auto trebleOut = shaper (runBandFilter (bandCoefficients[treble], trebleU, in[treble], out[treble]), 1.0L);
+            const auto trebleU = bandGain[trebleBand] * shaper (xc, bandGain[trebleBand]);
+            const auto trebleOut = shaper (runBandFilter (trebleBand, trebleU, in[trebleBand], out[trebleBand]), 1.0L);
 
-            const auto middleU = bandGain[middle] * shaper (xc, bandGain[middle]);
-            const auto middleOut = runBandFilter (bandCoefficients[middle], middleU, in[middle], out[middle]);
+            const auto middleU = bandGain[middleBand] * shaper (xc, bandGain[middleBand]);
+            const auto middleOut = runBandFilter (middleBand, middleU, in[middleBand], out[middleBand]);
 
-            const auto bassU = bandGain[bass] * shaper (xc, bandGain[bass]);
-            const auto bassOut = runBandFilter (bandCoefficients[bass], bassU, in[bass], out[bass]);
+            const auto bassU = bandGain[bassBand] * shaper (xc, bandGain[bassBand]);
+            const auto bassOut = runBandFilter (bassBand, bassU, in[bassBand], out[bassBand]);
 
             const auto sum = bassOut + (middleOut + (trebleOut + presenceOut));
             const auto s = sinl (std::min (std::fabs (sum) * driveGain, (long double) shaperLimit));

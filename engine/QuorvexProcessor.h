@@ -22,6 +22,25 @@ public:
     static constexpr int inputHistory = 6;   // newest last
     static constexpr int outputHistory = 4;  // newest last
 
+    enum Band { presenceBand = 0, trebleBand, middleBand, bassBand };
+
+    // The pre-stage's saturation for one overdrive fraction o (0..1): the depth (2·o)² is
+    // consumed in passes of 0.6; what remains drives the final stage.
+    struct Saturation
+    {
+        int passes = 0;
+        double finalDepth = 0.0;
+
+        static Saturation forOverdrive (float overdriveFraction) noexcept;
+
+        // Clamps x to -1..1, runs the passes, then the final stage (no difference noise).
+        long double apply (long double x) const noexcept;
+    };
+
+    // One step of a band filter on one state group's histories (newest last); returns y[n].
+    static long double runBandFilter (Band band, long double u, long double (&in)[inputHistory],
+                                      long double (&out)[outputHistory]) noexcept;
+
     juce::uint32 ditherState = 0;
     long double bandInput[numChannels][numStateGroups][numBands][inputHistory] {};
     long double bandOutput[numChannels][numStateGroups][numBands][outputHistory] {};

@@ -61,6 +61,18 @@ const juce::String& parameterIdOf (const juce::AudioProcessorParameter* p)
     return none;
 }
 
+// A stored parameter value that reads as NaN or infinity ("nan", "inf") would pass through
+// the parameters' range clamping into the smoothing and the chain; like any other text
+// that is not a number it reads as 0.
+void zeroNonFiniteParameterValues (juce::ValueTree& params)
+{
+    static const juce::Identifier valueProperty { "value" };
+
+    for (auto child : params)
+        if (child.hasProperty (valueProperty) && ! std::isfinite ((double) child.getProperty (valueProperty)))
+            child.setProperty (valueProperty, 0.0, nullptr);
+}
+
 const juce::XmlElement* childElement (const juce::XmlElement& parent, int index)
 {
     for (auto* child : parent.getChildIterator())
@@ -152,7 +164,7 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     takePublishedSmoothingTargets();
 
     if (inputCopy.getNumChannels() != buffer.getNumChannels() || inputCopy.getNumSamples() != numSamples)
-        inputCopy.setSize (buffer.getNumChannels(), numSamples, false, false, true);
+        inputCopy.setSize (buffer.getNumChannels(), numSamples, false, true, true);
 
     if (inLevelSmoothed != nullptr)
         inLevelSmoothed->value.applyGain (buffer, numSamples);
@@ -291,10 +303,14 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (params == nullptr)
         return;
 
-    const auto tree = juce::ValueTree::fromXml (*params);
+    auto tree = juce::ValueTree::fromXml (*params);
 
     if (tree.isValid())
+    {
+        zeroNonFiniteParameterValues (tree);
+        addMissingParameters (tree);
         valueTreeState.replaceState (tree);
+    }
 
     if (const auto* other = childElement (*xml, 1))
     {
@@ -309,6 +325,24 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
             controlPanelPosition.y = (float) readNumberAttribute (*other, "ctrl.y");
 
         undoManager.clearUndoHistory();
+    }
+}
+
+// The framework's tree gives a parameter that no child names its default; a restore
+// leaves such a parameter at its present value instead, so it gets a child holding that value.
+void PluginProcessor::addMissingParameters (juce::ValueTree& params) const
+{
+    static const juce::Identifier idProperty { "id" }, valueProperty { "value" }, paramType { "PARAM" };
+
+    for (auto* p : getParameters())
+    {
+        const auto& id = parameterIdOf (p);
+
+        if (id.isEmpty() || params.getChildWithProperty (idProperty, id).isValid())
+            continue;
+
+        if (auto* rawValue = valueTreeState.getRawParameterValue (id))
+            params.appendChild (juce::ValueTree (paramType, { { idProperty, id }, { valueProperty, rawValue->load() } }), nullptr);
     }
 }
 

@@ -126,6 +126,7 @@ protected:
 
 private:
     void takePublishedSmoothingTargets() noexcept;
+    void addMissingParameters (juce::ValueTree& params) const;
 
     std::vector<ParamSmoothedValue*> allSmoothedValues;
 

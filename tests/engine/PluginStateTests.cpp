@@ -1,0 +1,640 @@
+// The host state block (byte layout, round trip, missing, hostile and broken input, blocks
+// saved by earlier builds) and the parameter snapshots (save, load, compare).
+
+#include "EngineTestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using quorvex_test::EngineHarness;
+
+namespace
+{
+const juce::StringArray parameterIds { "in_level", "bypass", "out_level", "drive", "blend", "bass",
+                                       "middle", "treble", "presence", "overdrive", "level" };
+
+juce::MemoryBlock stateOf (juce::AudioProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return block;
+}
+
+juce::MemoryBlock wrap (const juce::XmlElement& xml)
+{
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (xml, block);
+    return block;
+}
+
+// The wrapper around any text: magic, length, the text, a zero byte.
+juce::MemoryBlock blockWithText (const char* text)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.writeInt (0x21324356);
+    out.writeInt ((int) std::strlen (text));
+    out.write (text, std::strlen (text));
+    out.writeByte (0);
+    return block;
+}
+
+void restore (juce::AudioProcessor& processor, const juce::MemoryBlock& block)
+{
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+}
+
+juce::uint32 lengthField (const juce::MemoryBlock& block)
+{
+    return juce::ByteOrder::littleEndianInt (static_cast<const char*> (block.getData()) + 4);
+}
+
+void setLengthField (juce::MemoryBlock& block, juce::uint32 length)
+{
+    const auto le = juce::ByteOrder::swapIfBigEndian (length);
+    block.copyFrom (&le, 4, 4);
+}
+
+float raw (EngineHarness& h, const char* id)
+{
+    return h.processor.valueTreeState.getRawParameterValue (id)->load();
+}
+
+// A processor moved away from every default, with the plain values set and an undo history.
+struct CustomState
+{
+    static constexpr const char* uid = "{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}";
+
+    static void apply (EngineHarness& h)
+    {
+        h.set ("in_level", 0.5f);
+        h.set ("bypass", 1.0f);
+        h.set ("out_level", 1.0f);
+        h.set ("drive", 73.0f);
+        h.set ("blend", 40.0f);
+        h.set ("bass", 12.0f);
+        h.set ("middle", 88.0f);
+        h.set ("treble", 0.0f);
+        h.set ("presence", 65.0f);
+        h.set ("overdrive", 100.0f);
+        h.set ("level", 31.0f);
+        h.processor.presetGuid = uid;
+        h.processor.editorWidth = 900;
+        h.processor.editorHeight = 700;
+        h.processor.controlPanelPosition = { 0.25f, 0.75f };
+    }
+
+    static void expect (EngineHarness& h)
+    {
+        EXPECT_FLOAT_EQ (raw (h, "in_level"), 0.5f);
+        EXPECT_EQ (raw (h, "bypass"), 1.0f);
+        EXPECT_FLOAT_EQ (raw (h, "out_level"), 1.0f);
+        EXPECT_EQ (raw (h, "drive"), 73.0f);
+        EXPECT_EQ (raw (h, "blend"), 40.0f);
+        EXPECT_EQ (raw (h, "bass"), 12.0f);
+        EXPECT_EQ (raw (h, "middle"), 88.0f);
+        EXPECT_EQ (raw (h, "treble"), 0.0f);
+        EXPECT_EQ (raw (h, "presence"), 65.0f);
+        EXPECT_EQ (raw (h, "overdrive"), 100.0f);
+        EXPECT_EQ (raw (h, "level"), 31.0f);
+        EXPECT_EQ (h.processor.presetGuid, uid);
+        EXPECT_EQ (h.processor.editorWidth, 900);
+        EXPECT_EQ (h.processor.editorHeight, 700);
+        EXPECT_EQ (h.processor.controlPanelPosition, juce::Point<float> (0.25f, 0.75f));
+    }
+};
+
+void expectDefaults (EngineHarness& h)
+{
+    for (auto* p : h.processor.getParameters())
+        EXPECT_EQ (p->getValue(), p->getDefaultValue()) << dynamic_cast<juce::AudioProcessorParameterWithID*> (p)->paramID;
+}
+
+// Gives the processor an undo history (parameter moves reach the tree, and so the
+// history, when the tree is flushed).
+void makeUndoHistory (EngineHarness& h)
+{
+    h.set ("drive", 21.0f);
+    h.processor.valueTreeState.copyState();
+    ASSERT_TRUE (h.processor.undoManager.canUndo());
+}
+
+std::unique_ptr<juce::XmlElement> stateXml (const char* rootTag, bool withParams, const juce::String& otherStateAttributes)
+{
+    juce::String text ("<" + juce::String (rootTag) + ">");
+
+    if (withParams)
+        text << "<params><PARAM id=\"drive\" value=\"11\"/><PARAM id=\"bypass\" value=\"1\"/></params>";
+
+    if (otherStateAttributes.isNotEmpty())
+        text << "<otherState " << otherStateAttributes << "/>";
+
+    text << "</" << rootTag << ">";
+    return juce::parseXML (text);
+}
+} // namespace
+
+//==============================================================================
+TEST (StateBlock, FreshBlockHasTheWrapperLayoutAndOneLineOfXml)
+{
+    EngineHarness h;
+    const auto block = stateOf (h.processor);
+    const auto* bytes = static_cast<const char*> (block.getData());
+
+    ASSERT_GT (block.getSize(), 9u);
+    EXPECT_EQ (juce::String (bytes, 4), "VC2!");
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes), 0x21324356u);
+    EXPECT_EQ (lengthField (block), block.getSize() - 9);
+    EXPECT_EQ (bytes[block.getSize() - 1], 0);
+
+    const auto text = juce::String::fromUTF8 (bytes + 8, (int) lengthField (block));
+    EXPECT_FALSE (text.containsAnyOf ("\r\n"));
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <state>")) << text;
+    EXPECT_TRUE (text.endsWith ("</state>")) << text;
+}
+
+TEST (StateBlock, FreshBlockHoldsDefaultsAndTheOtherState)
+{
+    EngineHarness h;
+    const auto block = stateOf (h.processor);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    ASSERT_NE (xml, nullptr);
+    ASSERT_EQ (xml->getTagName(), "state");
+    ASSERT_EQ (xml->getNumChildElements(), 2);
+    EXPECT_EQ (xml->getNumAttributes(), 0);
+
+    const auto* params = xml->getChildElement (0);
+    ASSERT_EQ (params->getTagName(), "params");
+    EXPECT_EQ (params->getNumChildElements(), 11);
+
+    std::map<juce::String, double> values;
+
+    for (auto* param : params->getChildIterator())
+    {
+        EXPECT_EQ (param->getTagName(), "PARAM");
+        values[param->getStringAttribute ("id")] = param->getDoubleAttribute ("value", -1.0);
+    }
+
+    const std::map<juce::String, double> expected {
+        { "in_level", 0.740818 }, { "bypass", 0.0 },  { "out_level", 0.740818 }, { "drive", 50.0 },
+        { "blend", 100.0 },       { "bass", 50.0 },   { "middle", 50.0 },       { "treble", 50.0 },
+        { "presence", 0.0 },      { "overdrive", 50.0 }, { "level", 50.0 },
+    };
+
+    ASSERT_EQ (values.size(), expected.size());
+
+    for (const auto& [id, value] : expected)
+        EXPECT_NEAR (values[id], value, 1e-6) << id;
+
+    const auto* other = xml->getChildElement (1);
+    ASSERT_EQ (other->getTagName(), "otherState");
+    ASSERT_EQ (other->getNumAttributes(), 5);
+
+    const char* order[] = { "preset_uid", "wnd.x", "wnd.y", "ctrl.x", "ctrl.y" };
+
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ (other->getAttributeName (i), order[i]);
+
+    EXPECT_EQ (other->getStringAttribute ("preset_uid"), cmn::builtInDefaultPresetGuid);
+    EXPECT_EQ (other->getStringAttribute ("wnd.x"), "-1");
+    EXPECT_EQ (other->getStringAttribute ("wnd.y"), "-1");
+    EXPECT_EQ (other->getDoubleAttribute ("ctrl.x"), 0.5);
+    EXPECT_EQ (other->getDoubleAttribute ("ctrl.y", -1.0), 0.0);
+}
+
+TEST (StateBlock, RoundTripRestoresParametersUidSizeAndPositionAndClearsUndo)
+{
+    EngineHarness saved;
+    CustomState::apply (saved);
+    const auto block = stateOf (saved.processor);
+
+    EngineHarness restored;
+    makeUndoHistory (restored);
+    restore (restored.processor, block);
+
+    CustomState::expect (restored);
+    EXPECT_FALSE (restored.processor.undoManager.canUndo());
+
+    // The restored values reach the smoothing through the usual listener path.
+    restored.deliverParameterChanges();
+    EXPECT_EQ (restored.smoothed ("drive").getPublishedTarget(), 73.0f);
+    EXPECT_NEAR (restored.smoothed ("in_level").getPublishedTarget(), 0.40444f, 1e-5f);
+}
+
+TEST (StateBlock, ParamsOnlyRestoresParametersAndKeepsThePlainValues)
+{
+    EngineHarness h;
+    CustomState::apply (h);
+    makeUndoHistory (h);
+
+    restore (h.processor, wrap (*stateXml ("state", true, {})));
+
+    EXPECT_EQ (raw (h, "drive"), 11.0f);
+    EXPECT_EQ (raw (h, "bypass"), 1.0f);
+    EXPECT_EQ (raw (h, "bass"), 12.0f); // named by no PARAM: keeps its value
+    EXPECT_EQ (h.processor.presetGuid, CustomState::uid);
+    EXPECT_EQ (h.processor.editorWidth, 900);
+    EXPECT_EQ (h.processor.editorHeight, 700);
+    EXPECT_EQ (h.processor.controlPanelPosition, juce::Point<float> (0.25f, 0.75f));
+    EXPECT_FALSE (h.processor.undoManager.canUndo());
+}
+
+TEST (StateBlock, MissingOtherStateAttributes)
+{
+    struct Case
+    {
+        const char* attributes;
+        const char* uid;
+        int width, height;
+        float x, y;
+    };
+
+    // Before each restore: uid CustomState::uid, 900 x 700, position (0.25, 0.75).
+    const Case cases[] = {
+        { "wnd.x=\"800\" wnd.y=\"600\" ctrl.x=\"0.1\" ctrl.y=\"0.2\"", "", 800, 600, 0.1f, 0.2f },
+        { "preset_uid=\"u\" wnd.x=\"800\" ctrl.x=\"0.1\" ctrl.y=\"0.2\"", "u", 800, -1, 0.1f, 0.2f },
+        { "preset_uid=\"u\" wnd.y=\"600\" ctrl.y=\"0.2\"", "u", -1, 600, 0.25f, 0.2f },
+        { "preset_uid=\"u\"", "u", -1, -1, 0.25f, 0.75f },
+        { "ignored=\"1\"", "", -1, -1, 0.25f, 0.75f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.attributes);
+        EngineHarness h;
+        CustomState::apply (h);
+        restore (h.processor, wrap (*stateXml ("state", true, c.attributes)));
+
+        EXPECT_EQ (h.processor.presetGuid, c.uid);
+        EXPECT_EQ (h.processor.editorWidth, c.width);
+        EXPECT_EQ (h.processor.editorHeight, c.height);
+        EXPECT_EQ (h.processor.controlPanelPosition, juce::Point<float> (c.x, c.y));
+        EXPECT_EQ (raw (h, "drive"), 11.0f);
+    }
+}
+
+TEST (StateBlock, ChildrenAreTakenByPositionWhateverTheirTags)
+{
+    EngineHarness h;
+    const auto xml = juce::parseXML ("<state><anything><PARAM id=\"level\" value=\"7\"/><PARAM id=\"nope\" value=\"3\"/>"
+                                     "<PARAM value=\"9\"/></anything><other preset_uid=\"x\" wnd.x=\"5\"/>"
+                                     "<third preset_uid=\"ignored\"/></state>");
+    restore (h.processor, wrap (*xml));
+
+    EXPECT_EQ (raw (h, "level"), 7.0f);
+    EXPECT_EQ (raw (h, "drive"), 50.0f);
+    EXPECT_EQ (h.processor.presetGuid, "x");
+    EXPECT_EQ (h.processor.editorWidth, 5);
+    EXPECT_EQ (h.processor.editorHeight, -1);
+}
+
+TEST (StateBlock, RootTagIsStateInAnyLetterCase)
+{
+    for (const auto* tag : { "state", "STATE", "State", "sTaTe" })
+    {
+        SCOPED_TRACE (tag);
+        EngineHarness h;
+        restore (h.processor, wrap (*stateXml (tag, true, "preset_uid=\"u\"")));
+        EXPECT_EQ (raw (h, "drive"), 11.0f);
+        EXPECT_EQ (h.processor.presetGuid, "u");
+    }
+
+    for (const auto* tag : { "params", "states", "otherState", "Quorvex" })
+    {
+        SCOPED_TRACE (tag);
+        EngineHarness h;
+        makeUndoHistory (h);
+        restore (h.processor, wrap (*stateXml (tag, true, "preset_uid=\"u\"")));
+        EXPECT_EQ (raw (h, "drive"), 21.0f);
+        EXPECT_EQ (h.processor.presetGuid, cmn::builtInDefaultPresetGuid);
+        EXPECT_TRUE (h.processor.undoManager.canUndo());
+    }
+}
+
+TEST (StateBlock, RootWithoutChildrenOnlyClearsTheUndoHistory)
+{
+    EngineHarness h;
+    CustomState::apply (h);
+    makeUndoHistory (h);
+    restore (h.processor, wrap (juce::XmlElement ("state")));
+
+    EXPECT_EQ (raw (h, "drive"), 21.0f);
+    EXPECT_EQ (h.processor.presetGuid, CustomState::uid);
+    EXPECT_FALSE (h.processor.undoManager.canUndo());
+}
+
+TEST (StateBlock, BrokenBlocksChangeNothingNotEvenTheUndoHistory)
+{
+    EngineHarness source;
+    const auto good = stateOf (source.processor);
+    const auto* goodBytes = static_cast<const char*> (good.getData());
+
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock block;
+    };
+
+    auto withLength = [&] (juce::uint32 length) {
+        auto b = good;
+        setLengthField (b, length);
+        return b;
+    };
+
+    auto wrongMagic = good;
+    static_cast<char*> (wrongMagic.getData())[3] = '?';
+
+    const Case cases[] = {
+        { "empty", {} },
+        { "magic and length only (8 bytes)", juce::MemoryBlock (goodBytes, 8) },
+        { "length field 0", withLength (0) },
+        { "length field negative", withLength (0x80000000u) },
+        { "length field -1", withLength (0xffffffffu) },
+        { "wrong magic", wrongMagic },
+        { "truncated in the XML", juce::MemoryBlock (goodBytes, good.getSize() / 2) },
+        { "not XML", blockWithText ("not xml at all") },
+        { "unclosed root", blockWithText ("<state><params>") },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EngineHarness h;
+        CustomState::apply (h);
+        makeUndoHistory (h);
+
+        restore (h.processor, c.block);
+
+        EXPECT_EQ (raw (h, "drive"), 21.0f);
+        EXPECT_EQ (raw (h, "bypass"), 1.0f);
+        EXPECT_EQ (h.processor.presetGuid, CustomState::uid);
+        EXPECT_EQ (h.processor.editorWidth, 900);
+        EXPECT_TRUE (h.processor.undoManager.canUndo());
+    }
+
+    EngineHarness h;
+    makeUndoHistory (h);
+    h.processor.setStateInformation (nullptr, 0);
+    EXPECT_TRUE (h.processor.undoManager.canUndo());
+}
+
+TEST (StateBlock, LengthFieldLargerThanTheBlockIsCutToTheBlock)
+{
+    EngineHarness saved;
+    CustomState::apply (saved);
+    auto block = stateOf (saved.processor);
+    setLengthField (block, 1000000);
+
+    EngineHarness restored;
+    restore (restored.processor, block);
+    CustomState::expect (restored);
+}
+
+TEST (StateBlock, HostileValuesReadAsNumbersOrZero)
+{
+    EngineHarness h;
+    CustomState::apply (h);
+
+    const auto xml = juce::parseXML (
+        "<state><params>"
+        "<PARAM id=\"drive\" value=\"abc\"/><PARAM id=\"bass\" value=\"nan\"/><PARAM id=\"treble\" value=\"inf\"/>"
+        "<PARAM id=\"middle\" value=\"1e39\"/><PARAM id=\"level\" value=\"-5\"/><PARAM id=\"in_level\" value=\"-inf\"/>"
+        "<PARAM id=\"out_level\" value=\"NaN\"/><PARAM id=\"presence\" value=\"62.4xyz\"/><PARAM id=\"blend\"/>"
+        "</params><otherState preset_uid=\"&lt;script&gt;\" wnd.x=\"abc\" wnd.y=\"12abc\" ctrl.x=\"abc\" ctrl.y=\"nan\"/></state>");
+    ASSERT_NE (xml, nullptr);
+    restore (h.processor, wrap (*xml));
+
+    EXPECT_EQ (raw (h, "drive"), 0.0f);
+    EXPECT_EQ (raw (h, "bass"), 0.0f);
+    EXPECT_EQ (raw (h, "treble"), 0.0f);
+    EXPECT_EQ (raw (h, "middle"), 100.0f);
+    EXPECT_EQ (raw (h, "level"), 0.0f);
+    EXPECT_EQ (raw (h, "in_level"), 0.0f);
+    EXPECT_EQ (raw (h, "out_level"), 0.0f);
+    EXPECT_EQ (raw (h, "presence"), 62.0f);
+    EXPECT_EQ (raw (h, "blend"), 100.0f); // a PARAM without a value takes the default
+    EXPECT_EQ (h.processor.presetGuid, "<script>");
+    EXPECT_EQ (h.processor.editorWidth, 0);
+    EXPECT_EQ (h.processor.editorHeight, 12);
+    EXPECT_EQ (h.processor.controlPanelPosition, juce::Point<float> (0.0f, 0.0f));
+
+    for (auto* p : h.processor.getParameters())
+        EXPECT_TRUE (std::isfinite (p->getValue()));
+
+    // The chain still renders finite output with the restored values.
+    h.set ("out_level", 0.74f);
+    h.prepare();
+    auto buffer = quorvex_test::makeNoise (2, 2048, 0.5f, 3);
+    h.process (buffer);
+
+    for (int i = 0; i < 2048; ++i)
+        ASSERT_TRUE (std::isfinite (buffer.getSample (0, i)));
+}
+
+//==============================================================================
+// Blocks written by the 1.0.0 build (tests/data/state); projects saved with them must keep loading.
+namespace
+{
+juce::MemoryBlock loadTestData (const char* name)
+{
+    juce::MemoryBlock block;
+    juce::File (QUORVEX_TEST_DATA_DIR).getChildFile ("state").getChildFile (name).loadFileAsData (block);
+    return block;
+}
+} // namespace
+
+TEST (SavedStateBlocks, DefaultBlockOfVersion1_0_0Restores)
+{
+    const auto block = loadTestData ("default-1.0.0.bin");
+    ASSERT_GT (block.getSize(), 9u);
+
+    EngineHarness h;
+    CustomState::apply (h);
+    restore (h.processor, block);
+
+    expectDefaults (h);
+    EXPECT_EQ (h.processor.presetGuid, cmn::builtInDefaultPresetGuid);
+    EXPECT_EQ (h.processor.editorWidth, -1);
+    EXPECT_EQ (h.processor.editorHeight, -1);
+    EXPECT_EQ (h.processor.controlPanelPosition, juce::Point<float> (0.5f, 0.0f));
+}
+
+TEST (SavedStateBlocks, CustomBlockOfVersion1_0_0Restores)
+{
+    const auto block = loadTestData ("custom-1.0.0.bin");
+    ASSERT_GT (block.getSize(), 9u);
+
+    EngineHarness h;
+    restore (h.processor, block);
+    CustomState::expect (h);
+}
+
+// Writes the blocks above; run once by hand with --gtest_also_run_disabled_tests when a
+// new version's blocks are added (never overwrite the files of an earlier version).
+TEST (SavedStateBlocks, DISABLED_WriteBlocksOfThisBuild)
+{
+    const auto dir = juce::File (QUORVEX_BINARY_DIR).getChildFile ("state-blocks");
+    dir.createDirectory();
+
+    EngineHarness fresh;
+    auto block = stateOf (fresh.processor);
+    dir.getChildFile ("default-1.0.0.bin").replaceWithData (block.getData(), block.getSize());
+
+    EngineHarness custom;
+    CustomState::apply (custom);
+    block = stateOf (custom.processor);
+    dir.getChildFile ("custom-1.0.0.bin").replaceWithData (block.getData(), block.getSize());
+}
+
+//==============================================================================
+TEST (Snapshot, DefaultStateHoldsEveryNormalisedDefaultInParameterOrder)
+{
+    EngineHarness h;
+    const auto& xml = h.processor.defaultState;
+
+    EXPECT_EQ (xml.getTagName(), "Quorvex");
+    ASSERT_EQ (xml.getNumAttributes(), 11);
+
+    const double expected[] = { 0.740818202495575, 0, 0.740818202495575, 0.5, 1, 0.5, 0.5, 0.5, 0, 0.5, 0.5 };
+
+    for (int i = 0; i < 11; ++i)
+    {
+        EXPECT_EQ (xml.getAttributeName (i), parameterIds[i]);
+        EXPECT_NEAR (xml.getDoubleAttribute (parameterIds[i]), expected[i], 1e-15) << parameterIds[i];
+    }
+
+    EXPECT_TRUE (h.processor.isStateEqual (xml));
+}
+
+TEST (Snapshot, SaveKeepsOtherAttributesAndOverwritesInPlace)
+{
+    EngineHarness h;
+    h.set ("treble", 30.0f);
+
+    juce::XmlElement xml ("Quorvex");
+    xml.setAttribute ("uid", "{A}");
+    xml.setAttribute ("drive", "stale");
+    xml.setAttribute ("preset_name", "Mine");
+    h.processor.saveStateToXml (xml);
+
+    ASSERT_EQ (xml.getNumAttributes(), 13);
+    EXPECT_EQ (xml.getAttributeName (0), "uid");
+    EXPECT_EQ (xml.getAttributeName (1), "drive");
+    EXPECT_EQ (xml.getAttributeName (2), "preset_name");
+
+    juce::StringArray appended;
+
+    for (int i = 3; i < 13; ++i)
+        appended.add (xml.getAttributeName (i));
+
+    auto withoutDrive = parameterIds;
+    withoutDrive.removeString ("drive");
+    EXPECT_EQ (appended, withoutDrive);
+
+    EXPECT_EQ (xml.getStringAttribute ("uid"), "{A}");
+    EXPECT_EQ (xml.getStringAttribute ("preset_name"), "Mine");
+    EXPECT_EQ (xml.getDoubleAttribute ("drive"), 0.5);
+    EXPECT_NEAR (xml.getDoubleAttribute ("treble"), 0.3, 1e-7);
+}
+
+namespace
+{
+struct NotificationCounter : juce::AudioProcessorParameter::Listener
+{
+    void parameterValueChanged (int index, float) override { ++counts[index]; }
+    void parameterGestureChanged (int, bool) override {}
+
+    std::map<int, int> counts;
+};
+} // namespace
+
+TEST (Snapshot, LoadSetsAndNotifiesEveryParameterEvenUnchangedOrMissing)
+{
+    EngineHarness h;
+    h.set ("bypass", 1.0f);
+
+    NotificationCounter counter;
+
+    for (auto* p : h.processor.getParameters())
+        p->addListener (&counter);
+
+    juce::XmlElement xml ("Quorvex");
+    xml.setAttribute ("drive", 0.2);
+    xml.setAttribute ("level", 0.5);       // unchanged
+    xml.setAttribute ("treble", "abc");    // not a number: 0
+    xml.setAttribute ("bass", "nan");      // not a number: 0
+    xml.setAttribute ("presence", 1.7);    // the parameter limits it
+    h.processor.loadStateFromXml (xml);
+
+    for (auto* p : h.processor.getParameters())
+        p->removeListener (&counter);
+
+    for (int i = 0; i < 11; ++i)
+        EXPECT_EQ (counter.counts[i], 1) << parameterIds[i];
+
+    EXPECT_EQ (raw (h, "drive"), 20.0f);
+    EXPECT_EQ (raw (h, "level"), 50.0f);
+    EXPECT_EQ (raw (h, "treble"), 0.0f);
+    EXPECT_EQ (raw (h, "bass"), 0.0f);
+    EXPECT_EQ (raw (h, "presence"), 100.0f);
+    EXPECT_EQ (raw (h, "bypass"), 1.0f); // missing: keeps its value
+    EXPECT_EQ (raw (h, "blend"), 100.0f);
+
+    h.deliverParameterChanges();
+    EXPECT_EQ (h.smoothed ("drive").getPublishedTarget(), 20.0f);
+}
+
+TEST (Snapshot, IsStateEqualComparesEveryParameterWithinFloatTolerance)
+{
+    EngineHarness h;
+    auto& defaults = h.processor.defaultState;
+
+    EXPECT_TRUE (h.processor.isStateEqual (defaults));
+
+    h.set ("drive", 51.0f);
+    EXPECT_FALSE (h.processor.isStateEqual (defaults));
+    h.set ("drive", 50.0f);
+    EXPECT_TRUE (h.processor.isStateEqual (defaults));
+
+    h.set ("bypass", 1.0f);
+    EXPECT_FALSE (h.processor.isStateEqual (defaults));
+    h.set ("bypass", 0.0f);
+
+    juce::XmlElement nameOnly ("Quorvex");
+    nameOnly.setAttribute ("uid", "{A}");
+    nameOnly.setAttribute ("preset_name", "x");
+    EXPECT_FALSE (h.processor.isStateEqual (nameOnly));
+    EXPECT_FALSE (h.processor.isStateEqual (juce::XmlElement ("Quorvex")));
+
+    struct Case
+    {
+        const char* id;
+        const char* stored;
+        bool equal;
+    };
+
+    // "drive" is at 0.5 and "presence" at 0 (normalised).
+    const Case cases[] = {
+        { "drive", "0.50000006", true },   // the next float above 0.5
+        { "drive", "0.5000002", false },
+        { "drive", "0.49999997", true },   // the next float below 0.5
+        { "presence", "1e-39", true },     // below the smallest normal float
+        { "presence", "1e-30", false },
+        { "presence", "abc", true },       // not a number reads as 0
+        { "drive", "abc", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.id) + " stored as " + c.stored);
+        auto xml = defaults;
+        xml.setAttribute (c.id, c.stored);
+        xml.setAttribute ("unrelated", "1");
+        EXPECT_EQ (h.processor.isStateEqual (xml), c.equal);
+    }
+
+    auto missingOne = defaults;
+    missingOne.removeAttribute ("overdrive");
+    EXPECT_FALSE (h.processor.isStateEqual (missingOne));
+}

@@ -1,0 +1,77 @@
+// The rendering thread allocates nothing once a block shape has been seen (heap
+// allocations counted per thread by tests/common/AllocationCounter.h: operator new and
+// the C allocation functions that JUCE's containers use).
+
+#include "AllocationCounter.h"
+#include "EngineTestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace
+{
+// Runs `body` on a new thread and counts the heap allocations made on that thread only.
+template <typename Body>
+std::size_t countOnOwnThread (Body&& body)
+{
+    std::size_t count = 0;
+
+    std::thread thread ([&] {
+        quorvex_test::ScopedAllocationCounter counter;
+        body();
+        count = counter.getCount();
+    });
+
+    thread.join();
+    return count;
+}
+} // namespace
+
+TEST (RealtimeAllocation, SteadyStateRenderingAllocatesNothing)
+{
+    constexpr int blockSize = 256;
+    constexpr int numBlocks = 400;
+
+    for (int channels : { 1, 2 })
+    {
+        for (bool bypassed : { false, true })
+        {
+            SCOPED_TRACE (juce::String (channels) + " channel(s)" + (bypassed ? ", bypassed" : ""));
+
+            quorvex_test::EngineHarness h;
+            h.useChannels (channels);
+            h.set ("bypass", bypassed ? 1.0f : 0.0f);
+            h.prepare (48000.0, blockSize);
+
+            const auto input = quorvex_test::makeNoise (channels, blockSize, 0.5f, 99);
+            juce::AudioBuffer<float> buffer (channels, blockSize);
+            juce::MidiBuffer midi;
+
+            auto render = [&] {
+                for (int c = 0; c < channels; ++c)
+                    buffer.copyFrom (c, 0, input, c, 0, blockSize);
+
+                h.processor.processBlock (buffer, midi);
+            };
+
+            // The first block of this shape may size the input copy.
+            std::thread ([&] { render(); }).join();
+
+            // New targets wait for the rendering thread, so ramps start inside the counted blocks.
+            h.set ("out_level", 0.3f);
+            h.set ("in_level", 0.9f);
+            h.set ("drive", 80.0f);
+            h.set ("presence", 40.0f);
+
+            const auto allocations = countOnOwnThread ([&] {
+                for (int b = 0; b < numBlocks; ++b)
+                    render();
+            });
+
+            EXPECT_EQ (allocations, 0u);
+            EXPECT_FALSE (h.smoothed ("out_level").value.isSmoothing()); // the ramp ran to its end
+            EXPECT_EQ (h.smoothed ("out_level").value.getCurrentValue(), h.smoothed ("out_level").getPublishedTarget());
+        }
+    }
+}

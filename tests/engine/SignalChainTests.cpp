@@ -1,0 +1,589 @@
+// The tone and drive chain: its documented figures and edge cases, the band filters'
+// responses, block and channel invariances, and the guard against non-finite input.
+
+#include "EngineTestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <complex>
+#include <cmath>
+#include <limits>
+
+using quorvex_test::bitIdentical;
+using quorvex_test::EngineHarness;
+using quorvex_test::makeBuffer;
+using quorvex_test::makeConstant;
+using quorvex_test::makeNoise;
+
+namespace
+{
+constexpr int oneSecond = 44100;
+
+// The documented xorshift32 step of the dither generator.
+juce::uint32 xorshift32 (juce::uint32 s)
+{
+    s ^= s << 13;
+    s ^= s >> 17;
+    s ^= s << 5;
+    return s;
+}
+
+float maxMagnitude (const juce::AudioBuffer<float>& buffer)
+{
+    float m = 0.0f;
+
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        m = juce::jmax (m, buffer.getMagnitude (c, 0, buffer.getNumSamples()));
+
+    return m;
+}
+
+// Renders the same input through a fresh prepared processor, with the process-wide
+// rand() sequence restarted so that the difference noise repeats.
+juce::AudioBuffer<float> renderFresh (const juce::AudioBuffer<float>& input, std::initializer_list<int> blockSizes,
+                                      int layoutChannels = 2)
+{
+    EngineHarness h;
+    h.useChannels (layoutChannels);
+    h.prepare();
+    auto buffer = input;
+    std::srand (1);
+    h.processInBlocks (buffer, blockSizes);
+    return buffer;
+}
+} // namespace
+
+//==============================================================================
+TEST (SignalChain, SilenceInAtDefaultsStaysBelowOneEMinus25)
+{
+    EngineHarness h;
+    h.prepare();
+
+    auto buffer = makeConstant (2, oneSecond, 0.0f);
+    h.processInBlocks (buffer, { 512 });
+
+    EXPECT_LT (maxMagnitude (buffer), 1e-25f);
+}
+
+TEST (SignalChain, DriveZeroLeavesOnlyTheDitherWhichChangesEverySample)
+{
+    EngineHarness h;
+    h.set ("drive", 0.0f);
+    h.set ("blend", 100.0f);
+    h.set ("level", 50.0f);
+    h.prepare();
+
+    auto buffer = makeNoise (2, oneSecond, 0.8f, 21);
+    h.processInBlocks (buffer, { 512 });
+
+    // 5.5e-36 · 2^31 · 2^62: uniform within about ±5.45e-8.
+    for (int c = 0; c < 2; ++c)
+    {
+        const auto* out = buffer.getReadPointer (c);
+        float lowest = 0.0f, highest = 0.0f;
+
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            ASSERT_LE (std::abs (out[i]), 5.45e-8f) << c << ":" << i;
+            lowest = juce::jmin (lowest, out[i]);
+            highest = juce::jmax (highest, out[i]);
+
+            if (i > 0)
+            {
+                ASSERT_NE (out[i], out[i - 1]) << c << ":" << i;
+            }
+        }
+
+        EXPECT_LT (lowest, -5.0e-8f);
+        EXPECT_GT (highest, 5.0e-8f);
+    }
+
+    EXPECT_FALSE (bitIdentical (buffer, 0, buffer, 1));
+}
+
+TEST (SignalChain, BlendZeroAtLevelFiftyPassesInputBitForBitAndLiftsTinySamples)
+{
+    EngineHarness h;
+    h.set ("blend", 0.0f);
+    h.set ("level", 50.0f);
+    h.prepare();
+
+    // Every fifth sample is below 1.18e-37 (zero, a denormal, a tiny normal); the others
+    // are ordinary, extreme but finite, or just above the threshold.
+    const float tiny[] = { 0.0f, -0.0f, 1e-38f, -1e-40f, 1.17e-37f };
+    const float ordinary[] = { 0.25f, -1.0f, 3.0e38f, -FLT_MAX, 1.19e-37f, 1e-30f, -0.7f, 1.0f };
+    auto input = makeBuffer (2, 4000, [&] (int c, int i) {
+        return i % 5 == 0 ? tiny[(i / 5 + c) % 5] : ordinary[(i + 3 * c) % 8] * (1.0f - 0.0001f * (float) i);
+    });
+
+    auto buffer = input;
+    h.processInBlocks (buffer, { 512 });
+
+    // Both channels use the dither state left by the previous sample; it starts at 17
+    // and advances twice per sample.
+    juce::uint32 state = 17;
+
+    for (int i = 0; i < input.getNumSamples(); ++i)
+    {
+        const auto lifted = (float) ((double) state * 1.18e-37);
+
+        for (int c = 0; c < 2; ++c)
+        {
+            const auto in = input.getSample (c, i);
+            const auto expected = std::abs ((double) in) < 1.18e-37 ? lifted : in;
+            ASSERT_EQ (std::memcmp (buffer.getReadPointer (c) + i, &expected, sizeof (float)), 0)
+                << "channel " << c << " sample " << i << ": " << buffer.getSample (c, i) << " for " << in;
+        }
+
+        state = xorshift32 (xorshift32 (state));
+    }
+}
+
+TEST (SignalChain, LevelZeroGivesZeros)
+{
+    EngineHarness h;
+    h.set ("level", 0.0f);
+    h.set ("blend", 50.0f);
+    h.prepare();
+
+    auto buffer = makeNoise (2, 4096, 0.9f, 5);
+    h.processInBlocks (buffer, { 512 });
+
+    EXPECT_EQ (maxMagnitude (buffer), 0.0f);
+}
+
+TEST (SignalChain, PresenceAtZeroContributesExactlyZero)
+{
+    auto presenceHistoryIsZero = [] (const QuorvexProcessor& p) {
+        for (int c = 0; c < QuorvexProcessor::numChannels; ++c)
+        {
+            for (int g = 0; g < QuorvexProcessor::numStateGroups; ++g)
+            {
+                for (auto v : p.bandInput[c][g][QuorvexProcessor::presenceBand])
+                    if (v != 0)
+                        return false;
+
+                for (auto v : p.bandOutput[c][g][QuorvexProcessor::presenceBand])
+                    if (v != 0)
+                        return false;
+            }
+        }
+
+        return true;
+    };
+
+    EngineHarness h;
+    h.set ("overdrive", 100.0f);
+    h.prepare();
+    auto buffer = makeNoise (2, 8192, 1.0f, 8);
+    h.processInBlocks (buffer, { 512 });
+
+    // The band's input x · 8·0^5 is zero, so its filter, and its contribution, stay exactly zero.
+    EXPECT_TRUE (presenceHistoryIsZero (h.processor));
+
+    h.set ("presence", 60.0f);
+    h.processInBlocks (buffer, { 512 });
+    EXPECT_FALSE (presenceHistoryIsZero (h.processor));
+}
+
+TEST (SignalChain, WetSignalStaysWithinOneWhateverTheInput)
+{
+    EngineHarness h;
+
+    for (const auto* id : { "drive", "bass", "middle", "treble", "presence", "overdrive" })
+        h.set (id, 100.0f);
+
+    h.prepare();
+    auto buffer = makeNoise (2, oneSecond, 1000.0f, 13);
+    h.processInBlocks (buffer, { 512 });
+
+    // Within 1 plus at most one unit in the last place of the dither.
+    EXPECT_LE (maxMagnitude (buffer), std::nextafter (1.0f, 2.0f));
+    EXPECT_GT (maxMagnitude (buffer), 0.99f);
+}
+
+TEST (SignalChain, IdenticalLeftAndRightInputsComeOutSlightlyDifferent)
+{
+    EngineHarness h;
+    h.prepare();
+
+    auto buffer = makeNoise (1, 2048, 0.5f, 9);
+    buffer.setSize (2, 2048, true);
+    buffer.copyFrom (1, 0, buffer, 0, 0, 2048);
+    h.process (buffer);
+
+    EXPECT_FALSE (bitIdentical (buffer, 0, buffer, 1));
+
+    for (int i = 0; i < 2048; ++i)
+        ASSERT_NEAR (buffer.getSample (0, i), buffer.getSample (1, i), 1e-5f) << i;
+}
+
+//==============================================================================
+TEST (PreStage, SaturationFigures)
+{
+    using Saturation = QuorvexProcessor::Saturation;
+
+    // Overdrive 50 (depth 1): one pass, then the final stage at depth 0.4.
+    const auto onePass = Saturation { 1, 0.0 }.apply (0.5L);
+    EXPECT_NEAR ((double) onePass, 0.728, 1e-15);
+    EXPECT_NEAR ((double) Saturation::forOverdrive (50.0f / 100.0f).apply (0.5L), 0.93277, 1e-5);
+
+    // Overdrive 100, input 1: six passes and the final stage.
+    EXPECT_NEAR ((double) Saturation::forOverdrive (100.0f / 100.0f).apply (1.0L), 1.1907, 1e-4);
+
+    // The input is clamped to -1..1 first, and the curve is odd.
+    const auto full = Saturation::forOverdrive (0.5f);
+    EXPECT_EQ (full.apply (7.0L), full.apply (1.0L));
+    EXPECT_EQ (full.apply (-0.5L), -full.apply (0.5L));
+
+    // At depth 0 the saturation leaves x unchanged; a final stage at 0.6 is exactly one pass.
+    for (auto x : { 0.0L, 0.3L, -0.77L, 1.0L })
+    {
+        EXPECT_EQ (Saturation::forOverdrive (0.0f).apply (x), x);
+        EXPECT_EQ ((Saturation { 0, 0.6 }.apply (x)), (Saturation { 1, 0.0 }.apply (x)));
+    }
+}
+
+TEST (PreStage, DepthPassesAndFinalDepthByOverdrive)
+{
+    struct Case
+    {
+        float overdrive;
+        int passes;
+        double finalDepth;
+        double tolerance;
+    };
+
+    const Case cases[] = {
+        { 0.0f, 0, 0.0, 0.0 },     // clamp and difference noise only
+        { 38.0f, 0, 0.5776, 1e-6 },
+        { 39.0f, 1, 0.0084, 1e-6 },
+        { 50.0f, 1, 0.4, 1e-12 },
+        { 100.0f, 6, 0.4, 1e-12 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.overdrive);
+        const auto s = QuorvexProcessor::Saturation::forOverdrive (c.overdrive / 100.0f);
+        EXPECT_EQ (s.passes, c.passes);
+        EXPECT_NEAR (s.finalDepth, c.finalDepth, c.tolerance);
+    }
+}
+
+//==============================================================================
+namespace
+{
+// One band filter run as the chain runs it: two state groups taking turns, so that
+// every delay is two samples long.
+struct AlternatingBandFilter
+{
+    explicit AlternatingBandFilter (QuorvexProcessor::Band b) : band (b) {}
+
+    long double step (long double u)
+    {
+        const auto g = n++ & 1;
+        return QuorvexProcessor::runBandFilter (band, u, in[g], out[g]);
+    }
+
+    QuorvexProcessor::Band band;
+    long double in[2][QuorvexProcessor::inputHistory] {};
+    long double out[2][QuorvexProcessor::outputHistory] {};
+    long n = 0;
+};
+
+// The filter's impulse response, up to where it has died away (below 1e-15 of its peak
+// for 4096 samples); the odd samples are zero, since every delay is two samples long.
+std::vector<double> impulseResponse (QuorvexProcessor::Band band)
+{
+    AlternatingBandFilter filter (band);
+    std::vector<double> h;
+    double peak = 0.0;
+    size_t quietSince = 0;
+
+    for (size_t n = 0; n < (1u << 20) && (n < 64 || n - quietSince < 4096); ++n)
+    {
+        h.push_back ((double) filter.step (n == 0 ? 1.0L : 0.0L));
+        peak = std::max (peak, std::abs (h.back()));
+
+        if (std::abs (h.back()) > 1e-15 * peak)
+            quietSince = n;
+    }
+
+    return h;
+}
+
+// |H(f)| from the impulse response.
+double gainFromImpulseResponse (const std::vector<double>& h, double frequency, double sampleRate)
+{
+    const auto w = juce::MathConstants<double>::twoPi * frequency / sampleRate;
+    std::complex<double> sum = 0.0;
+
+    for (size_t n = 0; n < h.size(); n += 2)
+        sum += h[n] * std::polar (1.0, -w * (double) n);
+
+    return std::abs (sum);
+}
+
+// Steady-state gain for a sine: amplitude found by correlating the settled output with
+// the sine and cosine of the input frequency.
+double gainForSine (QuorvexProcessor::Band band, double frequency, double sampleRate)
+{
+    AlternatingBandFilter filter (band);
+    const auto w = juce::MathConstants<double>::twoPi * frequency / sampleRate;
+    const auto settle = (int) sampleRate, measure = (int) sampleRate;
+    std::complex<double> sum = 0.0;
+
+    for (int n = 0; n < settle + measure; ++n)
+    {
+        const auto y = (double) filter.step ((long double) std::sin (w * n));
+
+        if (n >= settle)
+            sum += y * std::polar (1.0, -w * n);
+    }
+
+    return 2.0 * std::abs (sum) / measure;
+}
+} // namespace
+
+TEST (BandFilters, LinearPeaksAtFortyFourPointOneKilohertz)
+{
+    struct Case
+    {
+        QuorvexProcessor::Band band;
+        const char* name;
+        double peakHz, hzTolerance;
+        double peakGain, gainTolerance;
+    };
+
+    // The documented figures, each within half a unit of its last stated digit.
+    const Case cases[] = {
+        { QuorvexProcessor::bassBand, "bass", 84.0, 0.5, 95.0, 0.5 },
+        { QuorvexProcessor::middleBand, "middle", 327.0, 0.5, 37.0, 0.5 },
+        { QuorvexProcessor::trebleBand, "treble", 1760.0, 5.0, 9.6, 0.05 },
+        { QuorvexProcessor::presenceBand, "presence", 3950.0, 5.0, 21.0, 0.5 },
+    };
+
+    constexpr double fs = 44100.0;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto h = impulseResponse (c.band);
+
+        ASSERT_LT (h.size(), 1u << 20) << "the recursion does not die away";
+        for (size_t n = 1; n < h.size(); n += 2)
+            ASSERT_EQ (h[n], 0.0);
+
+        // The largest gain below fs/4 (above it the response mirrors), on a grid of 0.5 %
+        // steps from 20 Hz, refined by golden-section search.
+        double bestHz = 20.0, bestGain = 0.0;
+
+        for (double hz = 20.0; hz < fs / 4.0; hz *= 1.005)
+        {
+            const auto g = gainFromImpulseResponse (h, hz, fs);
+
+            if (g > bestGain)
+            {
+                bestGain = g;
+                bestHz = hz;
+            }
+        }
+
+        double lo = bestHz / 1.005, hi = bestHz * 1.005;
+        const auto ratio = (std::sqrt (5.0) - 1.0) / 2.0;
+
+        while (hi - lo > 1e-3)
+        {
+            const auto a = hi - ratio * (hi - lo), b = lo + ratio * (hi - lo);
+
+            if (gainFromImpulseResponse (h, a, fs) > gainFromImpulseResponse (h, b, fs))
+                hi = b;
+            else
+                lo = a;
+        }
+
+        bestHz = 0.5 * (lo + hi);
+        bestGain = gainFromImpulseResponse (h, bestHz, fs);
+
+        EXPECT_NEAR (bestHz, c.peakHz, c.hzTolerance);
+        EXPECT_NEAR (bestGain, c.peakGain, c.gainTolerance);
+
+        // A sine at the documented peak comes out with the documented gain.
+        EXPECT_NEAR (gainForSine (c.band, c.peakHz, fs), c.peakGain, c.gainTolerance);
+
+        // Every delay is two samples long, so the same peak appears at fs/2 minus the frequency.
+        EXPECT_NEAR (gainFromImpulseResponse (h, fs / 2.0 - bestHz, fs), bestGain, 1e-6 * bestGain);
+        EXPECT_NEAR (gainForSine (c.band, fs / 2.0 - c.peakHz, fs), c.peakGain, c.gainTolerance);
+    }
+}
+
+//==============================================================================
+TEST (ChainInvariance, BlockSplitsGiveIdenticalOutput)
+{
+    const auto input = makeNoise (2, 6000, 0.7f, 17);
+    const auto whole = renderFresh (input, { 512 });
+
+    EXPECT_TRUE (bitIdentical (whole, renderFresh (input, { 256 })));
+    EXPECT_TRUE (bitIdentical (whole, renderFresh (input, { 1, 7, 127, 33, 1000 })));
+    EXPECT_TRUE (bitIdentical (whole, renderFresh (input, { 6000 })));
+}
+
+TEST (ChainInvariance, ParameterRampsRunOnAcrossBlockBoundaries)
+{
+    auto render = [] (std::initializer_list<int> blockSizes) {
+        EngineHarness h;
+        h.prepare (48000.0, 512);
+        h.set ("drive", 90.0f);
+        h.set ("bass", 10.0f);
+        h.set ("out_level", 0.3f);
+        auto buffer = makeNoise (2, 5000, 0.6f, 23);
+        std::srand (2);
+        h.processInBlocks (buffer, blockSizes);
+        return buffer;
+    };
+
+    EXPECT_TRUE (bitIdentical (render ({ 5000 }), render ({ 3, 250, 61 })));
+}
+
+TEST (ChainInvariance, MonoLeftEqualsStereoLeft)
+{
+    const auto stereo = makeNoise (2, 5000, 0.6f, 31);
+    juce::AudioBuffer<float> mono (1, 5000);
+    mono.copyFrom (0, 0, stereo, 0, 0, 5000);
+
+    const auto stereoOut = renderFresh (stereo, { 512 }, 2);
+    const auto monoOut = renderFresh (mono, { 512 }, 1);
+
+    EXPECT_TRUE (bitIdentical (monoOut, 0, stereoOut, 0));
+}
+
+TEST (ChainInvariance, RePrepareAtAnyRateRestartsFromTheSameState)
+{
+    EngineHarness h;
+    const auto input = makeNoise (2, 3000, 0.5f, 41);
+
+    h.prepare (44100.0, 512);
+    auto first = input;
+    std::srand (4);
+    h.processInBlocks (first, { 512 });
+
+    h.prepare (96000.0, 128);
+    auto second = input;
+    std::srand (4);
+    h.processInBlocks (second, { 128 });
+
+    EXPECT_TRUE (bitIdentical (first, second));
+
+    // The reset itself leaves identical members whatever the rate.
+    EngineHarness other;
+    other.processor.handlePrepareToPlay (22050.0, 64);
+    h.processor.handlePrepareToPlay (192000.0, 4096);
+    EXPECT_EQ (std::memcmp (h.processor.bandInput, other.processor.bandInput, sizeof (h.processor.bandInput)), 0);
+    EXPECT_EQ (std::memcmp (h.processor.bandOutput, other.processor.bandOutput, sizeof (h.processor.bandOutput)), 0);
+    EXPECT_EQ (h.processor.ditherState, 17u);
+    EXPECT_EQ (other.processor.ditherState, 17u);
+    EXPECT_FALSE (h.processor.flip);
+    EXPECT_EQ (h.processor.prevNoiseL, 0.0L);
+    EXPECT_EQ (h.processor.prevNoiseR, 0.0L);
+}
+
+TEST (ChainInvariance, BufferWithoutChannelsAdvancesTheStateLikeSilence)
+{
+    const auto next = makeNoise (2, 1000, 0.5f, 43);
+
+    EngineHarness withoutChannels, withSilence;
+    withoutChannels.prepare();
+    withSilence.prepare();
+
+    std::srand (6);
+    juce::AudioBuffer<float> empty (0, 300);
+    withoutChannels.process (empty);
+    auto a = next;
+    withoutChannels.process (a);
+
+    std::srand (6);
+    auto silence = makeConstant (2, 300, 0.0f);
+    withSilence.process (silence);
+    auto b = next;
+    withSilence.process (b);
+
+    EXPECT_EQ (withoutChannels.processor.ditherState, withSilence.processor.ditherState);
+    EXPECT_TRUE (bitIdentical (a, b));
+}
+
+TEST (ChainInvariance, ZeroLengthBlocksChangeNothing)
+{
+    EngineHarness h;
+    h.prepare();
+    auto warm = makeNoise (2, 777, 0.5f, 47);
+    h.process (warm);
+
+    const auto dither = h.processor.ditherState;
+    const auto flip = h.processor.flip;
+    const auto drive = h.smoothed ("drive").value.getCurrentValue();
+
+    std::srand (8);
+
+    for (int channels : { 0, 1, 2 })
+    {
+        juce::AudioBuffer<float> empty (channels, 0);
+        h.process (empty);
+    }
+
+    const auto nextDraw = std::rand();
+    std::srand (8);
+    EXPECT_EQ (nextDraw, std::rand()); // the difference noise drew nothing
+    EXPECT_EQ (h.processor.ditherState, dither);
+    EXPECT_EQ (h.processor.flip, flip);
+    EXPECT_EQ (h.smoothed ("drive").value.getCurrentValue(), drive);
+}
+
+//==============================================================================
+// A NaN or infinite host sample enters the chain as silence: the output at and after it
+// is what the same block with a zero there gives, and finite samples are processed as ever.
+TEST (NonFiniteInput, OutputIsAsIfTheSampleWereZeroAndRecoversAtOnce)
+{
+    constexpr auto nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr auto inf = std::numeric_limits<float>::infinity();
+
+    for (int layout : { 1, 2 })
+    {
+        SCOPED_TRACE (layout == 1 ? "mono" : "stereo");
+        auto clean0 = makeNoise (layout, 4000, 0.5f, 53);
+        auto dirty = clean0;
+
+        const struct { int channel, index; float value; } hits[] = {
+            { 0, 100, nan }, { layout - 1, 1234, inf }, { 0, 2500, -inf }, { layout - 1, 2501, nan },
+        };
+
+        for (const auto& hit : hits)
+        {
+            clean0.setSample (hit.channel, hit.index, 0.0f);
+            dirty.setSample (hit.channel, hit.index, hit.value);
+        }
+
+        const auto expected = renderFresh (clean0, { 512 }, layout);
+        const auto actual = renderFresh (dirty, { 512 }, layout);
+
+        for (int c = 0; c < layout; ++c)
+            for (int i = 0; i < actual.getNumSamples(); ++i)
+                ASSERT_TRUE (std::isfinite (actual.getSample (c, i))) << c << ":" << i;
+
+        EXPECT_TRUE (bitIdentical (expected, actual));
+    }
+}
+
+TEST (NonFiniteInput, HugeFiniteSamplesAreProcessedNotSilenced)
+{
+    // Blend 100 drops the dry path and the pre-stage clamps to ±1, so ±FLT_MAX must give
+    // exactly what ±1 gives; a guard that treated them as non-finite would give silence's output.
+    auto huge = makeBuffer (2, 2000, [] (int c, int i) { return ((i + c) % 3 == 0 ? -1.0f : 1.0f) * FLT_MAX; });
+    auto unit = makeBuffer (2, 2000, [] (int c, int i) { return ((i + c) % 3 == 0 ? -1.0f : 1.0f); });
+    auto silent = makeConstant (2, 2000, 0.0f);
+
+    const auto fromHuge = renderFresh (huge, { 512 });
+    EXPECT_TRUE (bitIdentical (fromHuge, renderFresh (unit, { 512 })));
+    EXPECT_FALSE (bitIdentical (fromHuge, renderFresh (silent, { 512 })));
+}

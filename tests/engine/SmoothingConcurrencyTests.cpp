@@ -1,0 +1,228 @@
+// The message thread's parameter changes and asynchronous updates run against
+// processBlock on a rendering thread. Built with ThreadSanitizer these tests also prove
+// the hand-over free of data races (scripts/test.sh: build-tsan, ctest -R Concurrency).
+
+#include "EngineTestHelpers.h"
+#include "cmn_LevelRange.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+using quorvex_test::EngineHarness;
+
+namespace
+{
+using Smoothed = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+
+// What the output level stage makes of a block of ones, given the smoothed value as the
+// block starts (the same steps as juce::SmoothedValue::applyGain).
+void modelBlock (Smoothed& gain, float* out, int numSamples)
+{
+    if (gain.isSmoothing())
+    {
+        for (int i = 0; i < numSamples; ++i)
+            out[i] = 1.0f * gain.getNextValue();
+    }
+    else
+    {
+        const auto target = gain.getTargetValue();
+
+        for (int i = 0; i < numSamples; ++i)
+            out[i] = target == 0.0f ? 0.0f : 1.0f * target;
+    }
+}
+} // namespace
+
+// Every block the audio thread renders must be exactly what a whole smoothed value gives
+// when, at the start of that block, it either keeps going or takes one of the targets the
+// message thread published: every gain applied is a published target or on a linear ramp
+// from the previous gain to one. A torn hand-over (a target without its step, a half-reset
+// ramp) makes some block match no such choice.
+TEST (SmoothingConcurrency, RenderedGainsAreOnlyPublishedTargetsOrWholeRampsToThem)
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int rampLength = 2400;
+    constexpr int blockSize = 32;
+    constexpr int numBlocks = 3000;
+
+    const float positions[] = { 0.2f, 0.35f, 0.5f, 0.62f, 0.81f, 0.9f, 1.0f, 0.0f };
+
+    EngineHarness h;
+    h.set ("bypass", 1.0f); // only the level stages act on the signal
+    h.prepare (sampleRate, blockSize);
+
+    std::vector<float> rendered ((size_t) (numBlocks * blockSize));
+    std::atomic<bool> audioDone { false };
+    std::atomic<int> channelMismatches { 0 };
+    std::atomic<int> changes { 0 }, blocksRendered { 0 };
+
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        auto* blend = h.processor.valueTreeState.getParameter ("blend");
+
+        for (int b = 0; b < numBlocks; ++b)
+        {
+            // The two threads are loosely paced, about one change every four blocks, so that
+            // changes land between and during blocks whatever the scheduler does.
+            while (changes.load() < b / 4)
+                std::this_thread::yield();
+
+            for (int c = 0; c < 2; ++c)
+                juce::FloatVectorOperations::fill (buffer.getWritePointer (c), 1.0f, blockSize);
+
+            h.processor.processBlock (buffer, midi);
+
+            std::copy (buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize, rendered.begin() + b * blockSize);
+
+            if (! quorvex_test::bitIdentical (buffer, 0, buffer, 1))
+                ++channelMismatches;
+
+            // Host automation arrives on the audio thread too.
+            if (b % 40 == 0)
+                blend->setValueNotifyingHost ((float) ((b / 40) % 2));
+
+            blocksRendered = b + 1;
+        }
+
+        audioDone = true;
+    });
+
+    auto* outLevel = h.processor.valueTreeState.getParameter ("out_level");
+
+    while (! audioDone)
+    {
+        if (changes.load() > blocksRendered.load() / 4 + 1)
+        {
+            std::this_thread::yield();
+            continue;
+        }
+
+        const auto n = changes.load();
+        outLevel->setValueNotifyingHost (positions[(size_t) n % std::size (positions)]);
+
+        if (n % 64 == 0)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        else
+            h.deliverParameterChanges();
+
+        changes = n + 1;
+    }
+
+    audio.join();
+    h.deliverParameterChanges();
+
+    EXPECT_EQ (channelMismatches.load(), 0);
+    ASSERT_GE (changes.load(), (numBlocks - 1) / 4);
+
+    // Replay against a model of the smoothed value.
+    std::vector<float> targets { 1.0f };
+
+    for (auto p : positions)
+        targets.push_back (cmn::levelPositionToGain (p));
+
+    Smoothed model;
+    model.reset (rampLength);
+    model.setCurrentAndTargetValue (1.0f);
+
+    int rampsStarted = 0;
+    float expected[blockSize];
+
+    for (int b = 0; b < numBlocks; ++b)
+    {
+        const auto* actual = rendered.data() + b * blockSize;
+        bool matched = false;
+
+        for (int choice = -1; choice < (int) targets.size() && ! matched; ++choice)
+        {
+            auto candidate = model;
+
+            if (choice >= 0)
+            {
+                if (targets[(size_t) choice] == model.getTargetValue())
+                    continue;
+
+                candidate.setTargetValue (targets[(size_t) choice]);
+            }
+
+            modelBlock (candidate, expected, blockSize);
+
+            if (std::memcmp (expected, actual, sizeof (expected)) == 0)
+            {
+                matched = true;
+                rampsStarted += choice >= 0 ? 1 : 0;
+                model = candidate;
+            }
+        }
+
+        ASSERT_TRUE (matched) << "block " << b << " starting " << actual[0] << " (model at " << model.getCurrentValue()
+                              << " heading for " << model.getTargetValue() << ")";
+    }
+
+    EXPECT_GT (rampsStarted, numBlocks / 16);
+}
+
+// Preset loads (snapshots) and host state restores on the message thread while the
+// chain renders: nothing races, and the output stays finite and bounded.
+TEST (StateConcurrency, SnapshotLoadsAndStateRestoresWhileRendering)
+{
+    EngineHarness h;
+    h.prepare (48000.0, 64);
+
+    juce::XmlElement loud ("Quorvex"), quiet ("Quorvex");
+    h.processor.saveStateToXml (quiet);
+    h.set ("drive", 100.0f);
+    h.set ("overdrive", 100.0f);
+    h.set ("presence", 90.0f);
+    h.processor.saveStateToXml (loud);
+
+    juce::MemoryBlock stateBlock;
+    h.processor.getStateInformation (stateBlock);
+
+    std::atomic<bool> audioDone { false };
+    std::atomic<int> badSamples { 0 };
+
+    std::thread audio ([&] {
+        auto input = quorvex_test::makeNoise (2, 64, 0.8f, 77);
+        juce::AudioBuffer<float> buffer (2, 64);
+        juce::MidiBuffer midi;
+
+        for (int b = 0; b < 1500; ++b)
+        {
+            for (int c = 0; c < 2; ++c)
+                buffer.copyFrom (c, 0, input, c, 0, 64);
+
+            h.processor.processBlock (buffer, midi);
+
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 64; ++i)
+                    if (! std::isfinite (buffer.getSample (c, i)) || std::abs (buffer.getSample (c, i)) > 4.0f)
+                        ++badSamples;
+        }
+
+        audioDone = true;
+    });
+
+    int round = 0;
+
+    while (! audioDone)
+    {
+        switch (round++ % 4)
+        {
+            case 0: h.processor.loadStateFromXml (loud); break;
+            case 1: h.processor.loadStateFromXml (quiet); break;
+            case 2: h.processor.setStateInformation (stateBlock.getData(), (int) stateBlock.getSize()); break;
+            default: h.processor.getStateInformation (stateBlock); break;
+        }
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    }
+
+    audio.join();
+
+    EXPECT_EQ (badSamples.load(), 0);
+    EXPECT_GT (round, 10);
+}

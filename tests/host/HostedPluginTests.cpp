@@ -1,0 +1,350 @@
+// Loads the built VST3 and LV2 bundles through JUCE's own hosting, as a host would, and
+// checks them against the processor created in this process.
+
+#include "HostTestHelpers.h"
+#include "QuorvexPluginHost.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace
+{
+using host_test::expectedParameters;
+
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 256;
+constexpr int numChannels = 2;
+constexpr int leadInSamples = 4800;            // 0.1 s of silence, longer than the 50 ms ramps
+constexpr int numSamples = leadInSamples + 36000; // not a whole number of blocks
+constexpr unsigned int renderSeed = 1;
+
+// Normalised values, parameter id first.
+using Settings = std::vector<std::pair<juce::String, float>>;
+
+struct Format
+{
+    const char* name;
+    juce::File (*bundle)();
+    // JUCE's LV2 hosting creates a new plug-in instance on every prepare. Whether the new
+    // instance's first parameter update runs before or after its prepare is up to the
+    // plug-in's own message thread: the smoothed values either start at their targets or
+    // ramp up from 0 (or from the defaults) over the first 50 ms. LV2 renders are
+    // therefore compared after the silent lead-in, where the chain carries nothing but
+    // values around 1e-30 that vanish against the first real sample.
+    bool newInstanceOnPrepare;
+};
+
+void PrintTo (const Format& format, std::ostream* os) { *os << format.name; }
+
+const Format vst3 { "VST3", host_test::getVst3Bundle, false };
+const Format lv2 { "LV2", host_test::getLv2Bundle, true };
+
+// A silent lead-in, then a bass line with a pause of digital silence and a loud passage
+// that drives the pre-stage into its clamp; the channels differ.
+juce::AudioBuffer<float> makeTestSignal()
+{
+    juce::AudioBuffer<float> audio (numChannels, numSamples);
+    audio.clear();
+    const auto twoPi = juce::MathConstants<double>::twoPi;
+
+    for (int i = leadInSamples; i < numSamples; ++i)
+    {
+        const auto t = (i - leadInSamples + 1) / sampleRate; // sound from the first sample after the lead-in
+        const auto swell = 0.5 * (1.0 - std::cos (twoPi * 2.0 * t));
+        const auto loud = t > 0.5 ? 2.5 : 1.0;
+        const auto silent = t > 0.3 && t < 0.4;
+        const auto left = loud * swell * (0.35 * std::sin (twoPi * 55.0 * t) + 0.1 * std::sin (twoPi * 110.0 * t + 0.3));
+        const auto right = loud * swell * (0.3 * std::sin (twoPi * 41.2 * t) + 0.05 * std::sin (twoPi * 3000.0 * t));
+        audio.setSample (0, i, silent ? 0.0f : (float) juce::jlimit (-1.0, 1.0, left));
+        audio.setSample (1, i, silent ? 0.0f : (float) juce::jlimit (-1.0, 1.0, right));
+    }
+
+    return audio;
+}
+
+void applySettings (juce::AudioProcessor& processor, const Settings& settings)
+{
+    for (const auto& [id, value] : settings)
+    {
+        auto* parameter = QuorvexPluginHost::findParameter (processor, id);
+        ASSERT_NE (parameter, nullptr) << id;
+        QuorvexPluginHost::setNormalised (*parameter, value);
+    }
+}
+
+juce::AudioBuffer<float> renderSeeded (juce::AudioProcessor& processor, unsigned int seed)
+{
+    auto audio = makeTestSignal();
+    std::srand (seed);
+    QuorvexPluginHost::render (processor, audio, blockSize);
+    return audio;
+}
+
+// Exact equality from sample `from` on; reports the first differing sample.
+::testing::AssertionResult buffersEqual (const juce::AudioBuffer<float>& expected, const juce::AudioBuffer<float>& actual,
+                                         int from = 0)
+{
+    if (expected.getNumChannels() != actual.getNumChannels() || expected.getNumSamples() != actual.getNumSamples())
+        return ::testing::AssertionFailure() << "shapes differ";
+
+    int differing = 0;
+    juce::String first;
+
+    for (int c = 0; c < expected.getNumChannels(); ++c)
+        for (int i = from; i < expected.getNumSamples(); ++i)
+            if (expected.getSample (c, i) != actual.getSample (c, i) && differing++ == 0)
+                first << "channel " << c << " sample " << i << ": expected " << expected.getSample (c, i) << ", got "
+                      << actual.getSample (c, i);
+
+    if (differing == 0)
+        return ::testing::AssertionSuccess();
+
+    return ::testing::AssertionFailure() << differing << " samples differ, first at " << first;
+}
+
+double peakOf (const juce::AudioBuffer<float>& audio)
+{
+    double peak = 0;
+
+    for (int c = 0; c < audio.getNumChannels(); ++c)
+        peak = std::max (peak, (double) audio.getMagnitude (c, 0, audio.getNumSamples()));
+
+    return peak;
+}
+
+class HostedPlugin : public ::testing::TestWithParam<Format>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (GetParam().bundle().exists()) << GetParam().bundle().getFullPathName();
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> loadHosted()
+    {
+        juce::String error;
+        auto instance = host.load (GetParam().bundle().getFullPathName(), sampleRate, blockSize, error);
+        EXPECT_NE (instance, nullptr) << error;
+        return instance;
+    }
+
+    // Our processor, created here.
+    juce::AudioBuffer<float> renderInProcess (const Settings& settings)
+    {
+        auto processor = QuorvexPluginHost::createInProcess();
+        applySettings (*processor, settings);
+        EXPECT_TRUE (QuorvexPluginHost::prepareForRender (*processor, sampleRate, blockSize, numChannels));
+        return renderSeeded (*processor, renderSeed);
+    }
+
+    // Where the hosted render must equal the in-process one exactly.
+    static int firstComparedSample() { return GetParam().newInstanceOnPrepare ? leadInSamples : 0; }
+
+    juce::AudioBuffer<float> renderHosted (juce::AudioProcessor& instance, unsigned int seed = renderSeed)
+    {
+        EXPECT_TRUE (QuorvexPluginHost::prepareForRender (instance, sampleRate, blockSize, numChannels));
+        return renderSeeded (instance, seed);
+    }
+
+    host_test::ScopedTemporaryHome home;
+    QuorvexPluginHost host;
+};
+
+const Settings drivenSettings {
+    { "in_level", 0.9f }, { "out_level", 0.6f }, { "drive", 0.9f },     { "blend", 0.6f },
+    { "bass", 0.2f },     { "middle", 0.7f },    { "treble", 0.8f },    { "presence", 0.6f },
+    { "overdrive", 1.0f }, { "level", 0.4f },
+};
+
+// Every parameter away from its default, on the 0..100 grid; bypass off.
+const Settings stateA {
+    { "in_level", 0.5f }, { "out_level", 0.9f }, { "bypass", 0.0f }, { "drive", 0.37f },     { "blend", 0.64f },
+    { "bass", 0.12f },    { "middle", 0.88f },   { "treble", 0.73f }, { "presence", 0.41f }, { "overdrive", 0.95f },
+    { "level", 0.26f },
+};
+
+const Settings stateB {
+    { "in_level", 0.2f }, { "out_level", 0.3f }, { "bypass", 1.0f }, { "drive", 0.05f },    { "blend", 0.1f },
+    { "bass", 0.99f },    { "middle", 0.02f },   { "treble", 0.15f }, { "presence", 0.93f }, { "overdrive", 0.11f },
+    { "level", 0.81f },
+};
+} // namespace
+
+//==============================================================================
+TEST_P (HostedPlugin, ShowsTheElevenParametersWithTheirNamesAndDefaults)
+{
+    const auto instance = loadHosted();
+    ASSERT_NE (instance, nullptr);
+    const auto reference = QuorvexPluginHost::createInProcess();
+    const auto& hosted = instance->getParameters();
+
+    if (! GetParam().newInstanceOnPrepare)
+    {
+        // VST3: the layout order, each id published as its hashed number.
+        ASSERT_EQ (hosted.size(), (int) expectedParameters.size());
+
+        for (int i = 0; i < hosted.size(); ++i)
+        {
+            SCOPED_TRACE (expectedParameters[(size_t) i].id);
+            EXPECT_EQ (hosted[i]->getName (100), expectedParameters[(size_t) i].name);
+            EXPECT_EQ (QuorvexPluginHost::getParameterId (*hosted[i]),
+                       QuorvexPluginHost::getVst3ParameterId (expectedParameters[(size_t) i].id));
+            EXPECT_FLOAT_EQ (hosted[i]->getDefaultValue(), reference->getParameters()[i]->getDefaultValue());
+            EXPECT_EQ (hosted[i]->getCurrentValueAsText(), reference->getParameters()[i]->getCurrentValueAsText());
+        }
+
+        return;
+    }
+
+    // LV2: each parameter is the URI "<plug-in URI>:<id>"; JUCE's host lists them by URI
+    // (the layout order is in the turtle, see Lv2Bundle) and adds the "enabled" port.
+    ASSERT_EQ (hosted.size(), (int) expectedParameters.size() + 1);
+
+    for (size_t i = 0; i < expectedParameters.size(); ++i)
+    {
+        const auto& expected = expectedParameters[i];
+        SCOPED_TRACE (expected.id);
+        const auto uri = "des:" + host_test::lv2PluginUri + ":" + expected.id;
+        const auto* found = std::find_if (hosted.begin(), hosted.end(),
+                                          [&] (auto* p) { return QuorvexPluginHost::getParameterId (*p) == uri; });
+        ASSERT_NE (found, hosted.end());
+        EXPECT_EQ ((*found)->getName (100), expected.name);
+
+        // The turtle writes defaults with six significant digits (0.740818 for e^-0.3).
+        EXPECT_NEAR ((*found)->getDefaultValue(), reference->getParameters()[(int) i]->getDefaultValue(), 1.0e-6);
+    }
+
+    EXPECT_EQ (std::count_if (hosted.begin(), hosted.end(),
+                              [] (auto* p) { return QuorvexPluginHost::getParameterId (*p) == "sym:enabled"; }),
+               1);
+}
+
+TEST_P (HostedPlugin, OffersABypassControlToTheHost)
+{
+    const auto instance = loadHosted();
+    ASSERT_NE (instance, nullptr);
+    auto* bypass = instance->getBypassParameter();
+    ASSERT_NE (bypass, nullptr);
+
+    // VST3 flags our own "bypass"; LV2 offers the "enabled" port, which the wrapper
+    // copies into "bypass" on every block.
+    EXPECT_EQ (QuorvexPluginHost::getParameterId (*bypass),
+               GetParam().newInstanceOnPrepare ? juce::String ("sym:enabled") : QuorvexPluginHost::getVst3ParameterId ("bypass"));
+    EXPECT_EQ (bypass->getValue(), 0.0f);
+}
+
+TEST_P (HostedPlugin, RendersExactlyLikeTheInProcessProcessor)
+{
+    const struct
+    {
+        const char* name;
+        Settings settings;
+    } cases[] = {
+        { "defaults", {} },
+        { "every parameter moved", drivenSettings },
+        { "bypassed with levels", { { "bypass", 1.0f }, { "in_level", 0.9f }, { "out_level", 0.5f } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto expected = renderInProcess (c.settings);
+        ASSERT_GT (peakOf (expected), 0.01); // the comparison is not between silences
+
+        const auto instance = loadHosted();
+        ASSERT_NE (instance, nullptr);
+        applySettings (*instance, c.settings);
+        EXPECT_TRUE (buffersEqual (expected, renderHosted (*instance), firstComparedSample()));
+    }
+}
+
+TEST_P (HostedPlugin, DrawsItsNoiseFromTheProcessRandomGenerator)
+{
+    // The chain's difference noise calls rand(); the plug-in binary shares this process's
+    // C runtime, so seeding here repeats a hosted render exactly.
+    const auto instance = loadHosted();
+    ASSERT_NE (instance, nullptr);
+
+    const auto first = renderHosted (*instance, renderSeed);
+    const auto again = renderHosted (*instance, renderSeed);
+    const auto otherSeed = renderHosted (*instance, renderSeed + 1);
+
+    EXPECT_TRUE (buffersEqual (first, again, firstComparedSample()));
+    EXPECT_FALSE (buffersEqual (first, otherSeed, firstComparedSample()));
+}
+
+TEST_P (HostedPlugin, RestoresItsStateThroughTheWrapper)
+{
+    const auto instance = loadHosted();
+    ASSERT_NE (instance, nullptr);
+
+    applySettings (*instance, stateA);
+    QuorvexPluginHost::prepareForRender (*instance, sampleRate, blockSize, numChannels); // values reach the plug-in
+    juce::MemoryBlock saved;
+    instance->getStateInformation (saved);
+    ASSERT_GT (saved.getSize(), 0u);
+
+    applySettings (*instance, stateB);
+    QuorvexPluginHost::prepareForRender (*instance, sampleRate, blockSize, numChannels);
+    ASSERT_NE (instance->getBypassParameter()->getValue(), 0.0f);
+
+    instance->setStateInformation (saved.getData(), (int) saved.getSize());
+
+    // A host sees the restored values once the plug-in has run a block (LV2 reports its
+    // parameters in its output messages).
+    QuorvexPluginHost::prepareForRender (*instance, sampleRate, blockSize, numChannels);
+
+    for (const auto& [id, value] : stateA)
+    {
+        SCOPED_TRACE (id);
+        auto* parameter = QuorvexPluginHost::findParameter (*instance, id);
+        ASSERT_NE (parameter, nullptr);
+        EXPECT_NEAR (parameter->getValue(), value, 1.0e-6);
+    }
+
+    // The restored values are the ones the chain runs with, bypass included.
+    EXPECT_TRUE (buffersEqual (renderInProcess (stateA), renderHosted (*instance), firstComparedSample()));
+}
+
+TEST_P (HostedPlugin, OpensAndClosesItsEditor)
+{
+    ASSERT_NE (std::getenv ("DISPLAY"), nullptr) << "needs an X display: run under xvfb-run";
+
+    const auto instance = loadHosted();
+    ASSERT_NE (instance, nullptr);
+    ASSERT_TRUE (instance->hasEditor());
+
+    const auto reference = QuorvexPluginHost::createInProcess();
+    const std::unique_ptr<juce::AudioProcessorEditor> referenceEditor (reference->createEditorIfNeeded());
+    ASSERT_NE (referenceEditor, nullptr);
+
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+
+        juce::DocumentWindow window ("Hosted editor test", juce::Colours::black, 0, true);
+        window.setUsingNativeTitleBar (true);
+        window.setContentNonOwned (editor.get(), true);
+        window.setVisible (true);
+        QuorvexPluginHost::pumpMessages (1000);
+
+        EXPECT_TRUE (editor->isShowing());
+        EXPECT_EQ (editor->getWidth(), referenceEditor->getWidth());
+        EXPECT_EQ (editor->getHeight(), referenceEditor->getHeight());
+        EXPECT_EQ (instance->getActiveEditor(), editor.get());
+
+        window.clearContentComponent();
+        editor.reset();
+        QuorvexPluginHost::pumpMessages (250);
+    }
+
+    EXPECT_EQ (instance->getActiveEditor(), nullptr);
+
+    // The plug-in still renders as before once its view has come and gone.
+    EXPECT_TRUE (buffersEqual (renderInProcess ({}), renderHosted (*instance), firstComparedSample()));
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, ::testing::Values (vst3, lv2),
+                          [] (const auto& info) { return std::string (info.param.name); });
