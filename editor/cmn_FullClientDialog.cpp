@@ -1,0 +1,369 @@
+#include "cmn_FullClientDialog.h"
+
+#include "cmn_PluginEditor.h"
+#include "cmn_PluginLookAndFeel.h"
+
+namespace cmn
+{
+namespace
+{
+constexpr float crossThickness = 0.15f;
+constexpr float dismissButtonWidthPerTitleHeight = 1.8f;
+constexpr float titleHeightPerFontHeight = 1.4f;
+constexpr float panelInset = 4.5f;
+constexpr float panelCornerSize = 9.0f;
+constexpr float outlineThickness = 2.0f;
+constexpr int shadowInset = 10;
+constexpr float shadowCornerSize = 12.0f;
+const juce::DropShadow frameShadow { juce::Colour (0x80000000), 10, { 0, 2 } };
+} // namespace
+
+//==============================================================================
+DismissButton::DismissButton()
+    : juce::Button ("dismiss_btn")
+{
+    crossPath.addLineSegment ({ 0.0f, 0.0f, 1.0f, 1.0f }, crossThickness);
+    crossPath.addLineSegment ({ 1.0f, 0.0f, 0.0f, 1.0f }, crossThickness);
+}
+
+void DismissButton::clicked()
+{
+    // The click may close what holds the button: leave the pressed look behind first.
+    setState (juce::Button::buttonNormal);
+    repaint();
+}
+
+void DismissButton::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
+{
+    auto& lf = getAppLookAndFeel();
+
+    auto background = lf.titleBarColour;
+    auto cross = lf.dimTextColour;
+
+    if (shouldDrawButtonAsHighlighted)
+    {
+        background = isCloseButton ? lf.closeButtonOverColour : lf.titleButtonOverColour;
+        cross = lf.textColour;
+    }
+
+    if (shouldDrawButtonAsDown || ! isEnabled())
+        cross = cross.withAlpha (pressedAlpha);
+
+    g.fillAll (background);
+
+    const auto w = getWidth();
+    const auto h = (float) getHeight();
+    const juce::Rectangle<float> square ((float) ((w - getHeight()) / 2) + 0.3f * h, 0.3f * h,
+                                         juce::jmax (0.4f * h, 0.0f), juce::jmax (0.4f * h, 0.0f));
+
+    g.setColour (cross);
+    g.fillPath (crossPath, crossPath.getTransformToScaleToFit (square, true, juce::Justification::centred));
+}
+
+//==============================================================================
+FullClientDialog::Callback::Callback (const juce::String& title, juce::Component* contentToShow, const Options& opts)
+    : dialog (title, contentToShow, opts)
+{
+}
+
+FullClientDialog::FullClientDialog (const juce::String& title, juce::Component* contentToShow, const Options& opts)
+    : juce::Component (title),
+      content (contentToShow),
+      options (opts)
+{
+    setOpaque (false);
+    titleHeight = juce::roundToInt (getAppLookAndFeel().boldFont.getHeight() * titleHeightPerFontHeight);
+    // Larger than any component, so the whole content stays inside the dialog.
+    constrainer.setMinimumOnscreenAmounts (offscreenLimit, offscreenLimit, offscreenLimit, offscreenLimit);
+}
+
+FullClientDialog::~FullClientDialog()
+{
+    setVisible (false);
+
+    if (auto* parent = getParentComponent())
+        parent->removeChildComponent (this);
+
+    shadowImage = {};
+    framePath.clear();
+    dismissButton.reset();
+    content.reset();
+}
+
+juce::Component::SafePointer<FullClientDialog> FullClientDialog::showDialog (juce::Component* parent,
+                                                                             const juce::String& title,
+                                                                             juce::Component* contentToShow,
+                                                                             bool dismissable,
+                                                                             bool closeOnOutsideClick,
+                                                                             float dimAmount)
+{
+    if (contentToShow == nullptr)
+        return {};
+
+    if (parent == nullptr)
+    {
+        delete contentToShow;
+        return {};
+    }
+
+    auto callback = std::make_unique<Callback> (title, contentToShow, Options { dimAmount, dismissable, closeOnOutsideClick });
+    auto& dialog = callback->dialog;
+
+    parent->addChildComponent (dialog);
+
+    if (dismissable)
+    {
+        auto button = std::make_unique<DismissButton>();
+        button->setTooltip ("Dismiss");
+        button->setWantsKeyboardFocus (false);
+        button->onClick = [&dialog] { dialog.postCommandMessage (closeCommandId); };
+        dialog.addAndMakeVisible (*button);
+        dialog.dismissButton = std::move (button);
+    }
+
+    dialog.addAndMakeVisible (*contentToShow);
+
+    dialog.setBounds (parent->getLocalBounds());
+    dialog.centreContent();
+
+    dialog.setAlwaysOnTop (true);
+    dialog.setVisible (true);
+    contentToShow->grabKeyboardFocus();
+    contentToShow->repaint();
+    dialog.setBounds (parent->getLocalBounds());
+
+    // Escape must reach the dialog: take the focus only when the content did not.
+    dialog.setWantsKeyboardFocus (! contentToShow->hasKeyboardFocus (true));
+
+    juce::Component::SafePointer<FullClientDialog> result (&dialog);
+    dialog.enterModalState (true, callback.release(), false);
+    return result;
+}
+
+//==============================================================================
+juce::Rectangle<int> FullClientDialog::getTitleBounds() const
+{
+    if (content == nullptr)
+        return {};
+
+    const auto c = content->getBounds();
+    return { c.getX(), c.getY() - titleHeight, c.getWidth(), titleHeight };
+}
+
+juce::Rectangle<int> FullClientDialog::getFrameBounds()
+{
+    if (content == nullptr)
+        return {};
+
+    const auto c = content->getBounds();
+    const juce::Rectangle<int> frame (c.getX() - frameMargin, c.getY() - titleHeight - frameMargin,
+                                      c.getWidth() + 2 * frameMargin, c.getHeight() + titleHeight + 2 * frameMargin);
+
+    if (frame.getWidth() != frameBounds.getWidth() || frame.getHeight() != frameBounds.getHeight())
+        shadowImage = {};
+
+    frameBounds = frame;
+    return frame;
+}
+
+void FullClientDialog::centreContent()
+{
+    if (content == nullptr)
+        return;
+
+    content->setBounds (getLocalBounds().withSizeKeepingCentre (content->getWidth(), content->getHeight()));
+    keepContentOffEdges();
+}
+
+void FullClientDialog::keepContentOffEdges()
+{
+    const auto pos = content->getPosition();
+    const juce::Point<int> kept (juce::jmax (pos.x, minContentOffset), juce::jmax (pos.y, minContentOffset));
+
+    if (kept != pos)
+        content->setTopLeftPosition (kept);
+}
+
+void FullClientDialog::repositionDialogButtons()
+{
+    if (dismissButton == nullptr || content == nullptr)
+        return;
+
+    const auto c = content->getBounds();
+    const auto buttonWidth = juce::roundToInt ((float) titleHeight * dismissButtonWidthPerTitleHeight);
+    const auto contentWidth = juce::jmax (c.getWidth(), 0);
+    const auto rowAndContentHeight = juce::jmax (c.getHeight() + titleHeight, 0);
+
+    dismissButton->setBounds (c.getX() + contentWidth - juce::jmin (buttonWidth, contentWidth),
+                              c.getY() - titleHeight,
+                              buttonWidth,
+                              juce::jmin (titleHeight, rowAndContentHeight));
+}
+
+void FullClientDialog::refreshPath()
+{
+    framePath.clear();
+
+    if (content != nullptr)
+    {
+        const auto c = content->getBounds().toFloat();
+        const auto t = (float) titleHeight;
+        framePath.addRoundedRectangle (c.getX() - panelInset, c.getY() - t - panelInset,
+                                       juce::jmax (c.getWidth() + 2.0f * panelInset, 0.0f),
+                                       juce::jmax (c.getHeight() + t + 2.0f * panelInset, 0.0f),
+                                       panelCornerSize);
+    }
+
+    repaint();
+}
+
+//==============================================================================
+void FullClientDialog::paint (juce::Graphics& g)
+{
+    auto& lf = getAppLookAndFeel();
+
+    if (options.dimAmount > 0.0f)
+        g.fillAll (juce::Colours::grey.withAlpha (options.dimAmount));
+
+    if (content == nullptr)
+        return;
+
+    const auto frame = getFrameBounds();
+
+    if (shadowImage.isNull() && ! frame.isEmpty())
+    {
+        shadowImage = juce::Image (juce::Image::ARGB, frame.getWidth(), frame.getHeight(), true);
+        juce::Graphics sg (shadowImage);
+        juce::Path shadowShape;
+        shadowShape.addRoundedRectangle ((float) shadowInset, (float) shadowInset,
+                                         (float) (frame.getWidth() - 2 * shadowInset),
+                                         (float) (frame.getHeight() - 2 * shadowInset),
+                                         shadowCornerSize);
+        frameShadow.drawForPath (sg, shadowShape);
+    }
+
+    if (shadowImage.isValid())
+        g.drawImageAt (shadowImage, frame.getX(), frame.getY());
+
+    g.setColour (lf.panelColour);
+    g.fillPath (framePath);
+
+    if (titleHeight > 0)
+    {
+        auto titleArea = getTitleBounds();
+
+        if (dismissButton != nullptr)
+        {
+            const auto buttonX = dismissButton->getX();
+            const auto x = juce::jmin (titleArea.getX(), buttonX);
+            titleArea = titleArea.withX (x).withWidth (buttonX - x);
+        }
+
+        g.setColour (lf.textColour);
+        g.setFont (lf.normalFont);
+        g.drawFittedText (getName(), titleArea, juce::Justification::centred, 1);
+    }
+
+    g.setColour (lf.outlineColour);
+    g.strokePath (framePath, juce::PathStrokeType (outlineThickness, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+}
+
+void FullClientDialog::resized()
+{
+    if (getLocalBounds() != lastBounds)
+    {
+        lastBounds = getLocalBounds();
+        centreContent();
+    }
+
+    repositionDialogButtons();
+    refreshPath();
+}
+
+void FullClientDialog::childBoundsChanged (juce::Component* child)
+{
+    if (child == nullptr || child != content.get())
+        return;
+
+    keepContentOffEdges();
+    repositionDialogButtons();
+    refreshPath();
+}
+
+//==============================================================================
+void FullClientDialog::mouseDown (const juce::MouseEvent& e)
+{
+    if (content != nullptr && getFrameBounds().contains (e.getPosition()))
+    {
+        dragger.startDraggingComponent (content.get(), e);
+        dragging = true;
+    }
+    else
+    {
+        closeOnOutsideInput();
+    }
+}
+
+void FullClientDialog::mouseDrag (const juce::MouseEvent& e)
+{
+    if (dragging && content != nullptr)
+        dragger.dragComponent (content.get(), e, &constrainer);
+}
+
+void FullClientDialog::mouseUp (const juce::MouseEvent&)
+{
+    dragging = false;
+}
+
+void FullClientDialog::mouseExit (const juce::MouseEvent&)
+{
+    dragging = false;
+}
+
+bool FullClientDialog::keyPressed (const juce::KeyPress& key)
+{
+    if (key == juce::KeyPress::escapeKey)
+    {
+        inputAttemptWhenModal();
+        return true;
+    }
+
+    return false;
+}
+
+//==============================================================================
+void FullClientDialog::handleCommandMessage (int commandId)
+{
+    if (commandId != closeCommandId)
+        return;
+
+    exitModalState (0);
+    setVisible (false);
+}
+
+bool FullClientDialog::canModalEventBeSentToComponent (const juce::Component* target)
+{
+    if (target == nullptr)
+        return false;
+
+    if (dynamic_cast<const juce::AlertWindow*> (target) != nullptr
+        || dynamic_cast<const IDraggableComponent*> (target) != nullptr)
+        return true;
+
+    return options.dismissable && options.closeOnOutsideClick
+        && dynamic_cast<const PluginEditor*> (target) != nullptr;
+}
+
+void FullClientDialog::inputAttemptWhenModal()
+{
+    closeOnOutsideInput();
+}
+
+void FullClientDialog::closeOnOutsideInput()
+{
+    if (options.dismissable && options.closeOnOutsideClick)
+        postCommandMessage (closeCommandId);
+    else
+        juce::ModalComponentManager::getInstance()->bringModalComponentsToFront();
+}
+} // namespace cmn

@@ -1,0 +1,122 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+namespace cmn
+{
+// Marker: a component deriving from this keeps receiving mouse events while a dialog is modal.
+class IDraggableComponent
+{
+public:
+    virtual ~IDraggableComponent() = default;
+};
+
+// The small X button of the dialog frame and the promo bar.
+class DismissButton : public juce::Button
+{
+public:
+    DismissButton();
+
+    void clicked() override;
+    void paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+
+    juce::Path crossPath;
+    bool isCloseButton = false;
+    float pressedAlpha = 0.6f;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DismissButton)
+};
+
+// Shows any component modally inside its parent (the editor): a dimmed backdrop, a titled,
+// shadowed panel around the content that can be dragged by its title and margins, closed
+// by its X, by Escape or by a click outside. The content closes it by posting
+// closeCommandId to its nearest FullClientDialog ancestor.
+class FullClientDialog : public juce::Component
+{
+public:
+    struct Options
+    {
+        float dimAmount = 0.25f;        // backdrop opacity; no backdrop at 0 or below
+        bool dismissable = true;        // the frame has an X button
+        bool closeOnOutsideClick = true; // with dismissable: outside click or Escape closes
+    };
+
+    class Callback;
+
+    static constexpr int closeCommandId = 1049886283;
+
+    // Shows content modally over parent and takes ownership of it. Returns a weak reference
+    // to the dialog; null (and nothing shown) when content is null. A null parent gives no
+    // dialog either; the content is deleted then, as it was given up.
+    static juce::Component::SafePointer<FullClientDialog> showDialog (juce::Component* parent,
+                                                                       const juce::String& title,
+                                                                       juce::Component* content,
+                                                                       bool dismissable = true,
+                                                                       bool closeOnOutsideClick = true,
+                                                                       float dimAmount = 0.25f);
+
+    ~FullClientDialog() override;
+
+    void mouseExit (const juce::MouseEvent& e) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void paint (juce::Graphics& g) override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    void resized() override;
+    void childBoundsChanged (juce::Component* child) override;
+    void handleCommandMessage (int commandId) override;
+    bool canModalEventBeSentToComponent (const juce::Component* target) override;
+    void inputAttemptWhenModal() override;
+
+    juce::Component* getContent() const noexcept { return content.get(); }
+    juce::Button* getDismissButton() const noexcept { return dismissButton.get(); }
+    const juce::Path& getFramePath() const noexcept { return framePath; }
+    int getTitleHeight() const noexcept { return titleHeight; }
+
+    // The area that counts as inside the dialog for clicks, and that the shadow covers.
+    juce::Rectangle<int> getFrameBounds();
+    juce::Rectangle<int> getTitleBounds() const;
+
+private:
+    static constexpr int minContentOffset = 20;
+    static constexpr int frameMargin = 20;
+    static constexpr int offscreenLimit = 65536;
+
+    FullClientDialog (const juce::String& title, juce::Component* content, const Options& options);
+
+    void centreContent();
+    void keepContentOffEdges();
+    void repositionDialogButtons();
+    void refreshPath();
+    void closeOnOutsideInput();
+
+    std::unique_ptr<juce::Component> content;
+    juce::Rectangle<int> frameBounds;
+    juce::Rectangle<int> lastBounds;
+    std::unique_ptr<juce::Button> dismissButton;
+    Options options;
+    int titleHeight = 0;
+    juce::Path framePath;
+    juce::Image shadowImage;
+    bool dragging = false;
+    juce::ComponentDragger dragger;
+    juce::ComponentBoundsConstrainer constrainer;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FullClientDialog)
+};
+
+// One heap object that is both the modal callback and the dialog: the modal manager
+// deletes it once the modal state has ended, and the dialog with it.
+class FullClientDialog::Callback : public juce::ModalComponentManager::Callback
+{
+public:
+    Callback (const juce::String& title, juce::Component* content, const Options& options);
+    void modalStateFinished (int) override {}
+
+    FullClientDialog dialog;
+};
+} // namespace cmn
