@@ -1,12 +1,6 @@
 #include "cmn_PresetQuestion.h"
+#include "cmn_FullClientDialog.h"
 #include "cmn_PluginLookAndFeel.h"
-
-// The dialog frame comes from another part of the editor; until it is in the tree the
-// questions cannot be shown, and a question given to show() is deleted unseen.
-#if __has_include("cmn_FullClientDialog.h")
- #include "cmn_FullClientDialog.h"
- #define QUORVEX_HAS_DIALOG_FRAME 1
-#endif
 
 namespace cmn::PresetQuestion
 {
@@ -97,21 +91,12 @@ void layoutButtonRow (const juce::Component& question, int units, std::initializ
 
 void show (juce::Component& editor, const juce::String& title, juce::Component* question)
 {
-   #if QUORVEX_HAS_DIALOG_FRAME
     FullClientDialog::showDialog (&editor, title, question);
-   #else
-    juce::ignoreUnused (editor, title);
-    delete question;
-   #endif
 }
 
 void closeQuestion (juce::Component& question)
 {
-   #if QUORVEX_HAS_DIALOG_FRAME
     if (auto* dialog = question.findParentComponentOfClass<FullClientDialog>())
         dialog->postCommandMessage (FullClientDialog::closeCommandId);
-   #else
-    juce::ignoreUnused (question);
-   #endif
 }
 } // namespace cmn::PresetQuestion
