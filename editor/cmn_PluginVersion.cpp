@@ -19,7 +19,7 @@ PluginVersion PluginVersion::CURRENT()
     version.companyName = "Vantrel";
     version.productName = "Quorvex";
     version.productDescription = "Quorvex";
-    version.copyright = juce::String (juce::CharPointer_UTF8 ("Copyright \xc2\xa9 2024-2025 Vantrel. All rights reserved."));
+    version.copyright = juce::String (juce::CharPointer_UTF8 ("Copyright \xc2\xa9 2026 Vantrel. All rights reserved."));
     version.projectName = "Quorvex";
     version.versionString = "1.0.0";
     version.parseVersionNumbers (version.versionString);
