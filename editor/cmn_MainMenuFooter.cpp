@@ -1,6 +1,7 @@
 #include "cmn_MainMenuFooter.h"
 
 #include "cmn_PluginLookAndFeel.h"
+#include "cmn_PluginVersion.h"
 
 namespace cmn
 {
@@ -14,12 +15,13 @@ PluginEditor::MainMenuContent::MainMenuFooter::~MainMenuFooter() = default;
 
 juce::String PluginEditor::MainMenuContent::MainMenuFooter::getNameLine() const
 {
-    return juce::String (JucePlugin_Manufacturer) + " " + JucePlugin_Name;
+    const auto version = PluginVersion::CURRENT();
+    return version.companyName + " " + version.productName;
 }
 
 juce::String PluginEditor::MainMenuContent::MainMenuFooter::getVersionLine() const
 {
-    return juce::String ("Version") + " " + JucePlugin_VersionString + ", " + editor.renderEngineName;
+    return juce::String ("Version") + " " + PluginVersion::CURRENT().versionString + ", " + editor.renderEngineName;
 }
 
 void PluginEditor::MainMenuContent::MainMenuFooter::paint (juce::Graphics& g)

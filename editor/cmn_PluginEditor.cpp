@@ -3,10 +3,12 @@
 #include "cmn_MainMenuContent.h"
 #include "cmn_MainMenuHeader.h"
 #include "cmn_MainMenuList.h"
+#include "cmn_PluginAboutBox.h"
 #include "cmn_PluginControlPanel.h"
 #include "cmn_PluginLookAndFeel.h"
 #include "cmn_PluginPresetCombo.h"
 #include "cmn_PluginPresetManager.h"
+#include "cmn_PluginPromoBar.h"
 #include "cmn_PluginRightPanel.h"
 #include "cmn_PluginSidePanel.h"
 #include "cmn_PluginToolbar.h"
@@ -40,19 +42,6 @@ class PluginStatusBar : public juce::Component
 {
 public:
     PluginStatusBar() = delete;
-};
-} // namespace cmn
-#endif
-
-#if QUORVEX_HAS_PLUGINPROMOBAR
- #include "cmn_PluginPromoBar.h"
-#else
-namespace cmn
-{
-class PluginPromoBar : public juce::Component
-{
-public:
-    PluginPromoBar() = delete;
 };
 } // namespace cmn
 #endif
@@ -140,7 +129,9 @@ PluginEditor::PluginEditor (PluginProcessor& processor)
     addAndMakeVisible (*statusBar);
    #endif
 
-    // Promo bar on this editor, added and made visible.
+    promoBar = std::make_unique<PluginPromoBar> (*this);
+    addAndMakeVisible (*promoBar);
+
     // Right panel on this editor, 250 x 250, added hidden.
     rightPanel = std::make_unique<PluginRightPanel> (*this);
     addChildComponent (*rightPanel);
@@ -181,9 +172,8 @@ void PluginEditor::appendMainMenuItems()
                                    if (presetManager != nullptr)
                                        presetManager->showPresetFolder();
                                } });
-    // The update check and the about box fill in these two actions when they land.
-    mainMenuItems.push_back ({ "Check for latest update...", [] {} });
-    mainMenuItems.push_back ({ "About...", [] {} });
+    mainMenuItems.push_back ({ "Check for latest update...", [this] { PluginLatestVersionChecker::checkForLatestUpdate (*this); } });
+    mainMenuItems.push_back ({ "About...", [this] { PluginAboutBox::showDialog (*this); } });
 }
 
 //==============================================================================
@@ -429,9 +419,12 @@ void PluginEditor::parentHierarchyChanged()
 }
 
 //==============================================================================
-void PluginEditor::latestVersionCheckingFinished (PluginLatestVersionChecker*)
+void PluginEditor::latestVersionCheckingFinished (PluginLatestVersionChecker* checker)
 {
-    // Showing the new-version window or the up-to-date message lands with the update check.
+    if (checker != nullptr && checker->isFinished() && checker->isNewVersionAvailable())
+        checker->askUserAboutNewVersion();
+    else
+        PluginLatestVersionChecker::currentVersionIsAppOfDate (this);
 }
 
 bool PluginEditor::isInterestedInFileDrag (const juce::StringArray& files)

@@ -1,5 +1,6 @@
 #include "cmn_PluginPresetManager.h"
 #include "cmn_PluginPresetCombo.h"
+#include "cmn_ExternalLauncher.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 
@@ -514,7 +515,7 @@ void PluginPresetManager::showPresetFolder() const
     createPresetsFolderIfNotExist();
 
     if (presetsFolder.isDirectory())
-        juce::Process::openDocument (presetsFolder.getFullPathName(), {});
+        ExternalLauncher::openDocument (presetsFolder.getFullPathName());
 }
 
 //==============================================================================

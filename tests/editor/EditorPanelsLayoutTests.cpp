@@ -1,6 +1,7 @@
 // The shell's layout with the status bar and the spectrum view in place.
 #include "EditorTestSupport.h"
 
+#include "cmn_PluginPromoBar.h"
 #include "cmn_PluginStatusBar.h"
 #include "cmn_PluginToolbar.h"
 #include "cmn_SpectrumPanel.h"
@@ -17,18 +18,19 @@ TEST (EditorShellLayout, BarsSpectrumAndPanelAtTheMinimumSize)
     ASSERT_NE (editor.spectrumPanel, nullptr);
     EXPECT_FALSE (editor.spectrumPanel->showFrequencyLabels);
 
-    // These figures are the layout without a promo bar.
-    ASSERT_EQ (editor.promoBar, nullptr);
+    ASSERT_NE (editor.promoBar, nullptr);
     EXPECT_EQ (editor.toolbar->getBounds(), juce::Rectangle<int> (0, 0, 973, 30));
-    EXPECT_EQ (editor.statusBar->getBounds(), juce::Rectangle<int> (0, 376, 973, 30));
-    EXPECT_EQ (editor.spectrumPanel->getBounds(), juce::Rectangle<int> (0, 30, 973, 326));
+    EXPECT_EQ (editor.promoBar->getBounds(), juce::Rectangle<int> (0, 346, 973, 60));
+    EXPECT_EQ (editor.statusBar->getBounds(), juce::Rectangle<int> (0, 316, 973, 30));
+    EXPECT_EQ (editor.spectrumPanel->getBounds(), juce::Rectangle<int> (0, 30, 973, 266));
 
     // The panel starts centred at the top of the spectrum area.
     EXPECT_EQ (editor.controlPanel->getPosition(), juce::Point<int> (60, 30));
 
-    // Children from bottom to top: toolbar, status bar, spectrum view, control panel.
+    // Children from bottom to top: toolbar, status bar, promo bar, spectrum view, control panel.
     EXPECT_LT (editor.getIndexOfChildComponent (editor.toolbar.get()), editor.getIndexOfChildComponent (editor.statusBar.get()));
-    EXPECT_LT (editor.getIndexOfChildComponent (editor.statusBar.get()), editor.getIndexOfChildComponent (editor.spectrumPanel.get()));
+    EXPECT_LT (editor.getIndexOfChildComponent (editor.statusBar.get()), editor.getIndexOfChildComponent (editor.promoBar.get()));
+    EXPECT_LT (editor.getIndexOfChildComponent (editor.promoBar.get()), editor.getIndexOfChildComponent (editor.spectrumPanel.get()));
     EXPECT_LT (editor.getIndexOfChildComponent (editor.spectrumPanel.get()), editor.getIndexOfChildComponent (editor.controlPanel.get()));
 }
 
@@ -39,9 +41,10 @@ TEST (EditorShellLayout, VeryLowEditorWithoutLimits)
     editor.controlPanel.reset(); // no panel, hence no limits to respect
     editor.setSize (973, 50);
 
-    ASSERT_EQ (editor.promoBar, nullptr);
+    ASSERT_NE (editor.promoBar, nullptr);
     EXPECT_EQ (editor.toolbar->getHeight(), 30);
-    EXPECT_EQ (editor.statusBar->getHeight(), 20);
+    EXPECT_EQ (editor.promoBar->getHeight(), 20);
+    EXPECT_EQ (editor.statusBar->getHeight(), 0);
     EXPECT_EQ (editor.spectrumPanel->getHeight(), 0);
 }
 

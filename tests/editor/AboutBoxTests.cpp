@@ -1,0 +1,180 @@
+#include "EditorTestSupport.h"
+#include "MouseInjection.h"
+#include "cmn_ExternalLauncher.h"
+#include "cmn_FullClientDialog.h"
+#include "cmn_PluginAboutBox.h"
+#include "cmn_PluginLookAndFeel.h"
+#include "cmn_PluginWebSettings.h"
+
+using cmn::PluginAboutBox;
+using quorvex_test::pumpMessages;
+
+namespace
+{
+[[maybe_unused]] auto* const userFolders = ::testing::AddGlobalTestEnvironment (new quorvex_test::TemporaryUserFolders);
+
+bool hasPixelOtherThan (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour)
+{
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (image.getPixelAt (x, y).getARGB() != colour.getARGB())
+                return true;
+
+    return false;
+}
+} // namespace
+
+TEST (AboutBoxLayout, StandardSizeWithLogo)
+{
+    const auto layout = PluginAboutBox::getLayout (400, 380, true);
+
+    EXPECT_EQ (layout.logo, juce::Rectangle<int> (20, 20, 80, 80));
+    EXPECT_EQ (layout.name, juce::Rectangle<int> (115, 20, 265, 80));
+    EXPECT_EQ (layout.version, juce::Rectangle<int> (20, 100, 360, 35));
+    EXPECT_EQ (layout.copyright, juce::Rectangle<int> (20, 165, 360, 24));
+    EXPECT_EQ (layout.link, juce::Rectangle<int> (20, 214, 360, 30));
+    EXPECT_FLOAT_EQ (layout.nameFontHeight, 28.0f);
+    EXPECT_FLOAT_EQ (layout.versionFontHeight, 21.0f);
+    EXPECT_FLOAT_EQ (layout.copyrightFontHeight, 18.0f);
+}
+
+TEST (AboutBoxLayout, WithoutLogoTheNameStartsAfterTheGap)
+{
+    const auto layout = PluginAboutBox::getLayout (400, 380, false);
+
+    EXPECT_TRUE (layout.logo.isEmpty());
+    EXPECT_EQ (layout.name, juce::Rectangle<int> (35, 20, 345, 80));
+    EXPECT_EQ (layout.version, juce::Rectangle<int> (20, 100, 360, 35));
+    EXPECT_EQ (layout.link, juce::Rectangle<int> (20, 214, 360, 30));
+}
+
+TEST (AboutBoxLayout, BoxSmallerThanItsMarginsHasNoNegativeSizes)
+{
+    const auto layout = PluginAboutBox::getLayout (30, 30, true);
+
+    for (const auto& r : { layout.logo, layout.name, layout.version, layout.copyright, layout.link })
+    {
+        EXPECT_GE (r.getWidth(), 0);
+        EXPECT_GE (r.getHeight(), 0);
+    }
+
+    EXPECT_EQ (layout.link, juce::Rectangle<int> (20, 20, 0, 0));
+}
+
+//==============================================================================
+class AboutBoxInEditor : public ::testing::Test
+{
+public:
+    void SetUp() override
+    {
+        editor = &h.openEditor();
+        editor->setSize (1024, 600);
+        editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        editor->setVisible (true);
+    }
+
+    void TearDown() override
+    {
+        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+        pumpMessages (100);
+        editor->removeFromDesktop();
+        h.closeEditor();
+    }
+
+    cmn::FullClientDialog* findDialog()
+    {
+        for (auto* child : editor->getChildren())
+            if (auto* dialog = dynamic_cast<cmn::FullClientDialog*> (child); dialog != nullptr && dialog->isVisible())
+                return dialog;
+
+        return nullptr;
+    }
+
+    PluginAboutBox* open()
+    {
+        PluginAboutBox::showDialog (*editor);
+        auto* dialog = findDialog();
+        return dialog != nullptr ? dynamic_cast<PluginAboutBox*> (dialog->getContent()) : nullptr;
+    }
+
+    quorvex_test::EditorHarness h;
+    QuorvexEditor* editor = nullptr;
+    cmn::ExternalLauncher::Recorder launches;
+};
+
+TEST_F (AboutBoxInEditor, OpensInTheDialogFrameAtItsSize)
+{
+    auto* box = open();
+    ASSERT_NE (box, nullptr);
+
+    EXPECT_EQ (findDialog()->getName(), "About");
+    EXPECT_EQ (box->getWidth(), 400);
+    EXPECT_EQ (box->getHeight(), 380);
+    EXPECT_TRUE (box->isOpaque());
+    EXPECT_TRUE (box->hasLogo());
+    EXPECT_EQ (box->getNumChildComponents(), 1);   // the link only: the frame's X closes it
+}
+
+TEST_F (AboutBoxInEditor, LinkTextFontColourAndAddress)
+{
+    auto* box = open();
+    ASSERT_NE (box, nullptr);
+    auto& link = box->getLink();
+    auto& lookAndFeel = cmn::getAppLookAndFeel();
+
+    EXPECT_EQ (link.getButtonText(), "Other software from Vantrel");
+    EXPECT_EQ (link.getBounds(), juce::Rectangle<int> (20, 214, 360, 30));
+    EXPECT_TRUE (link.getTooltip().isEmpty());
+    EXPECT_TRUE (link.isVisible());
+    EXPECT_EQ (link.getURL().toString (true), cmn::PluginWebSettings::fromBuild().siteUrl + "/products");
+
+    // The accent colour darker by 0.4: each channel times 1 / 1.4, truncated; alpha kept.
+    const auto accent = lookAndFeel.accentColour;
+    const auto darker = juce::Colour ((juce::uint8) (accent.getRed() / 1.4f), (juce::uint8) (accent.getGreen() / 1.4f),
+                                      (juce::uint8) (accent.getBlue() / 1.4f), accent.getAlpha());
+    EXPECT_EQ (link.findColour (juce::HyperlinkButton::textColourId), darker);
+}
+
+TEST_F (AboutBoxInEditor, ClickOnTheLinkOpensTheMakersSiteAndLeavesTheBoxOpen)
+{
+    auto* box = open();
+    ASSERT_NE (box, nullptr);
+    pumpMessages (50);
+
+    auto& link = box->getLink();
+    mouse_injection::click (*editor, link, link.getLocalBounds().getCentre());
+    pumpMessages (100);
+
+    EXPECT_EQ (launches.openedAddresses, juce::StringArray (cmn::PluginWebSettings::fromBuild().siteUrl + "/products"));
+    EXPECT_NE (findDialog(), nullptr);
+}
+
+TEST_F (AboutBoxInEditor, PaintsLogoTextsAndScreenshot)
+{
+    auto* box = open();
+    ASSERT_NE (box, nullptr);
+    pumpMessages (50);
+
+    const auto image = box->createComponentSnapshot (box->getLocalBounds());
+    const auto background = cmn::getAppLookAndFeel().backgroundColour;
+    const auto layout = PluginAboutBox::getLayout (400, 380, true);
+
+    EXPECT_EQ (image.getPixelAt (5, 5).getARGB(), background.getARGB());   // the margin
+    EXPECT_TRUE (hasPixelOtherThan (image, layout.logo, background));
+    EXPECT_TRUE (hasPixelOtherThan (image, layout.name, background));
+    EXPECT_TRUE (hasPixelOtherThan (image, layout.version, background));
+    EXPECT_TRUE (hasPixelOtherThan (image, layout.copyright, background));
+    EXPECT_FALSE (hasPixelOtherThan (image, { 20, 290, 360, 70 }, background));   // nothing below the link
+
+    EXPECT_TRUE (quorvex_test::saveScreenshot (image, "about_box.png"));
+    EXPECT_TRUE (quorvex_test::saveScreenshot (editor->createComponentSnapshot (editor->getLocalBounds()), "about_box_in_editor.png"));
+}
+
+TEST_F (AboutBoxInEditor, EscapeClosesIt)
+{
+    ASSERT_NE (open(), nullptr);
+    auto* dialog = findDialog();
+    EXPECT_TRUE (dialog->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    pumpMessages (200);
+    EXPECT_EQ (findDialog(), nullptr);
+}

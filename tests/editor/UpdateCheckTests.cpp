@@ -1,0 +1,1030 @@
+#include "EditorTestSupport.h"
+#include "LoopbackHttpServer.h"
+#include "cmn_ExternalLauncher.h"
+#include "cmn_FullClientDialog.h"
+#include "cmn_PluginLatestVersionChecker.h"
+#include "cmn_PluginLatestVersionUserDialog.h"
+#include "cmn_PluginLookAndFeel.h"
+#include "cmn_PluginVersion.h"
+#include "cmn_PluginWebSettings.h"
+#include "cmn_VersionIsAppOfDateDialog.h"
+
+#include <functional>
+
+using cmn::PluginLatestVersionChecker;
+using cmn::PluginWebSettings;
+using quorvex_test::LoopbackHttpServer;
+using quorvex_test::pumpMessages;
+using Response = LoopbackHttpServer::Response;
+
+namespace
+{
+[[maybe_unused]] auto* const userFolders = ::testing::AddGlobalTestEnvironment (new quorvex_test::TemporaryUserFolders);
+
+// The HTTP library would send even loopback requests to a proxy named in the environment:
+// this process talks to 127.0.0.1 directly or not at all.
+class NoProxies : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        for (const auto* name : { "http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY" })
+            unsetenv (name);
+
+        setenv ("no_proxy", "*", 1);
+        setenv ("NO_PROXY", "*", 1);
+    }
+};
+
+[[maybe_unused]] auto* const noProxies = ::testing::AddGlobalTestEnvironment (new NoProxies);
+
+const juce::String upToDateMessage = "The current version of \"Quorvex\" is up to date.";
+const juce::String noInternetMessage =
+    "No internet sites seem to be accessible from your computer. Before trying again, please check that your "
+    "network is working correctly, and make sure that any firewall/security software installed on your machine "
+    "isn't blocking your web connection.";
+
+// Pumps the message loop until `done` holds or the time is up; returns `done()`.
+bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 15000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    while (! done() && juce::Time::getMillisecondCounter() < end)
+        pumpMessages (10);
+
+    return done();
+}
+
+struct RecordingListener : public PluginLatestVersionChecker::Listener
+{
+    void latestVersionCheckingFinished (PluginLatestVersionChecker* checker) override
+    {
+        ++calls;
+        lastChecker = checker;
+        finished = checker->isFinished();
+        newVersion = checker->isNewVersionAvailable();
+    }
+
+    int calls = 0;
+    PluginLatestVersionChecker* lastChecker = nullptr;
+    bool finished = false;
+    bool newVersion = false;
+};
+
+// Web settings whose site is `siteUrl` and whose probe sites are `probes`.
+PluginWebSettings webSettings (const juce::String& siteUrl, const juce::StringArray& probes = {})
+{
+    PluginWebSettings settings;
+    settings.siteUrl = siteUrl;
+    settings.probeUrls = probes;
+    settings.launchesExternalApps = false;
+    return settings;
+}
+
+// A version document with one entry for this system.
+juce::String documentWith (const juce::String& entryJson)
+{
+    return "{ \"" + PluginLatestVersionChecker::getPlatformKey() + "\": " + entryJson + " }";
+}
+
+juce::String quoted (const juce::String& text)
+{
+    return juce::JSON::toString (juce::var (text));
+}
+
+// A platform entry; `size` is JSON as it stands (a number or a quoted text).
+juce::String entry (const juce::String& version, const juce::String& url, const juce::String& notes = "Fixes",
+                    const juce::String& size = "\"1234\"")
+{
+    return "{ \"version\": " + quoted (version) + ", \"url\": " + quoted (url) + ", \"notes\": " + quoted (notes)
+         + ", \"size\": " + size + " }";
+}
+
+std::vector<cmn::FullClientDialog*> findDialogs (juce::Component& parent)
+{
+    std::vector<cmn::FullClientDialog*> dialogs;
+
+    for (auto* child : parent.getChildren())
+        if (auto* dialog = dynamic_cast<cmn::FullClientDialog*> (child); dialog != nullptr && dialog->isVisible())
+            dialogs.push_back (dialog);
+
+    return dialogs;
+}
+
+cmn::VersionIsAppOfDateDialog* findMessageBox (juce::Component& parent)
+{
+    const auto dialogs = findDialogs (parent);
+    return dialogs.size() == 1 ? dynamic_cast<cmn::VersionIsAppOfDateDialog*> (dialogs.front()->getContent()) : nullptr;
+}
+
+juce::DialogWindow* findNewVersionWindow()
+{
+    return dynamic_cast<juce::DialogWindow*> (juce::Component::getCurrentlyModalComponent());
+}
+
+juce::Component* findChildNamed (juce::Component& parent, const juce::String& name)
+{
+    for (auto* child : parent.getChildren())
+        if (child->getName() == name)
+            return child;
+
+    return nullptr;
+}
+
+void closeEverythingModal()
+{
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    pumpMessages (100);
+}
+
+// Captures the result a modal component is dismissed with.
+struct ModalResult : public juce::ModalComponentManager::Callback
+{
+    explicit ModalResult (int& target) : result (target) {}
+    void modalStateFinished (int returnValue) override { result = returnValue; }
+    int& result;
+};
+} // namespace
+
+//==============================================================================
+TEST (UpdateCheckBuildSettings, TestBuildsSeeOnlyLoopbackAddressesAndLaunchNothing)
+{
+    // If this fails, a test that forgets its own addresses could reach out of the machine.
+    const auto settings = PluginWebSettings::fromBuild();
+    juce::StringArray addresses (settings.probeUrls);
+    addresses.add (settings.siteUrl);
+    ASSERT_EQ (settings.probeUrls.size(), 4);
+
+    for (const auto& address : addresses)
+    {
+        SCOPED_TRACE (address);
+        EXPECT_EQ (juce::URL (address).getDomain(), "127.0.0.1");
+    }
+
+    EXPECT_FALSE (settings.launchesExternalApps);
+
+    const PluginLatestVersionChecker checker;
+    EXPECT_EQ (checker.getDocumentUrl(), settings.siteUrl + "/Quorvex.json");
+    EXPECT_EQ (juce::URL (checker.getDocumentUrl()).getDomain(), "127.0.0.1");
+}
+
+TEST (UpdateCheckBuildSettings, EditorsCheckerUsesTheBuildSettings)
+{
+    quorvex_test::EditorHarness h;
+    auto& editor = h.openEditor();
+
+    ASSERT_NE (editor.versionChecker, nullptr);
+    EXPECT_EQ (editor.versionChecker->getDocumentUrl(), PluginWebSettings::fromBuild().siteUrl + "/Quorvex.json");
+    EXPECT_FALSE (editor.versionChecker->isChecking());
+}
+
+//==============================================================================
+TEST (PluginVersionTest, BuildIdentity)
+{
+    const auto v = cmn::PluginVersion::CURRENT();
+    EXPECT_EQ (v.companyName, "Vantrel");
+    EXPECT_EQ (v.productName, "Quorvex");
+    EXPECT_EQ (v.productDescription, "Quorvex");
+    EXPECT_EQ (v.projectName, "Quorvex");
+    EXPECT_EQ (v.versionString, "1.0.0");
+    EXPECT_EQ (v.major, 1);
+    EXPECT_EQ (v.minor, 0);
+    EXPECT_EQ (v.patch, 0);
+    EXPECT_TRUE (v.extraText.isEmpty());
+    EXPECT_TRUE (v.copyright.contains ("Vantrel"));
+}
+
+TEST (PluginVersionTest, VersionTextIsSplitAtCommasAndDotsAndEmptyPiecesAreDropped)
+{
+    struct Case
+    {
+        const char* text;
+        int major, minor, patch;
+    };
+
+    const Case cases[] = {
+        { "1.0.0", 1, 0, 0 },
+        { "1,2,3", 1, 2, 3 },
+        { "1. 2 .3", 1, 2, 3 },
+        { "1..3", 1, 3, 0 },      // the empty piece goes before counting
+        { "7", 7, 0, 0 },
+        { "", 0, 0, 0 },
+        { "2.x5.9abc.4", 2, 0, 9 }, // atoi: leading digits only; a fourth piece is ignored
+        { "-3.+4. 5", -3, 4, 5 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        cmn::PluginVersion v;
+        v.parseVersionNumbers (c.text);
+        EXPECT_EQ (v.major, c.major);
+        EXPECT_EQ (v.minor, c.minor);
+        EXPECT_EQ (v.patch, c.patch);
+    }
+}
+
+TEST (UpdateCheckEvaluation, ComponentsCompareAsNumbersMajorFirst)
+{
+    cmn::PluginVersion build;
+    build.parseVersionNumbers ("1.0.9");
+
+    struct Case
+    {
+        int major, minor, patch;
+        bool newer;
+    };
+
+    const Case cases[] = {
+        { 1, 0, 10, true }, { 1, 0, 9, false }, { 1, 0, 8, false }, { 1, 1, 0, true },
+        { 0, 99, 99, false }, { 2, 0, 0, true }, { 1, 0, 100, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.major) + "." + juce::String (c.minor) + "." + juce::String (c.patch));
+        EXPECT_EQ (PluginLatestVersionChecker::isNewerVersion (c.major, c.minor, c.patch, build), c.newer);
+    }
+}
+
+TEST (UpdateCheckEvaluation, PlatformKeyOfThisSystem)
+{
+   #if JUCE_LINUX
+    EXPECT_EQ (PluginLatestVersionChecker::getPlatformKey(), "Linux");
+   #elif JUCE_MAC
+    EXPECT_EQ (PluginLatestVersionChecker::getPlatformKey(), "OSX");
+   #elif JUCE_WINDOWS
+    EXPECT_EQ (PluginLatestVersionChecker::getPlatformKey(), "Windows");
+   #endif
+}
+
+// Every case runs against its own document on one local server, all checks at once.
+TEST (UpdateCheckEvaluation, DocumentsAgainstBuild100)
+{
+    struct Case
+    {
+        const char* name;
+        Response response;
+        bool newer;
+    };
+
+    const juce::String download = "https://vantrel.example/download/quorvex-1.0.1.zip";
+    const auto otherPlatform = juce::String (PluginLatestVersionChecker::getPlatformKey() == "Windows" ? "Linux" : "Windows");
+
+    LoopbackHttpServer server;
+    ASSERT_TRUE (server.isRunning());
+
+    const std::vector<Case> cases = {
+        { "newer patch", Response::json (documentWith (entry ("1.0.1", download))), true },
+        { "same version", Response::json (documentWith (entry ("1.0.0", download))), false },
+        { "older version", Response::json (documentWith (entry ("0.9.9", download))), false },
+        { "numbers not text", Response::json (documentWith (entry ("1.0.10", download))), true },
+        { "two parts", Response::json (documentWith (entry ("2.0", download))), false },
+        { "four parts", Response::json (documentWith (entry ("1.0.0.1", download))), false },
+        { "empty middle part counts", Response::json (documentWith (entry ("1..1", download))), true },
+        { "no url", Response::json (documentWith ("{ \"version\": \"1.0.1\", \"notes\": \"x\" }")), false },
+        { "empty url", Response::json (documentWith (entry ("1.0.1", ""))), false },
+        { "empty version", Response::json (documentWith (entry ("", download))), false },
+        { "no entry for this system", Response::json ("{ \"" + otherPlatform + "\": " + entry ("9.0.0", download) + " }"), false },
+        { "entry is not an object", Response::json (documentWith ("\"1.0.1\"")), false },
+        { "array body", Response::json ("[" + documentWith (entry ("1.0.1", download)) + "]"), false },
+        { "garbage body", Response::text ("<html><body>Service unavailable</body></html>"), false },
+        { "not found", Response::notFound(), false },
+        { "redirected", Response::redirect ("/moved/Quorvex.json"), true },
+    };
+
+    server.setRoute ("/moved/Quorvex.json", Response::json (documentWith (entry ("1.0.1", download))));
+
+    std::vector<std::unique_ptr<PluginLatestVersionChecker>> checkers;
+    std::vector<RecordingListener> listeners (cases.size());
+
+    for (size_t i = 0; i < cases.size(); ++i)
+    {
+        const auto site = "/case" + juce::String ((int) i);
+        server.setRoute (site + "/Quorvex.json", cases[i].response);
+        checkers.push_back (std::make_unique<PluginLatestVersionChecker> (webSettings (server.getUrl (site))));
+        checkers.back()->startChecking (&listeners[i]);
+    }
+
+    ASSERT_TRUE (pumpUntil ([&]
+    {
+        return std::all_of (listeners.begin(), listeners.end(), [] (const auto& l) { return l.calls > 0; });
+    }));
+
+    for (size_t i = 0; i < cases.size(); ++i)
+    {
+        SCOPED_TRACE (cases[i].name);
+        EXPECT_EQ (listeners[i].calls, 1);
+        EXPECT_EQ (listeners[i].lastChecker, checkers[i].get());
+        EXPECT_TRUE (listeners[i].finished);
+        EXPECT_EQ (listeners[i].newVersion, cases[i].newer);
+        EXPECT_EQ (checkers[i]->getDownloadUrl(), cases[i].newer ? download : juce::String());
+        EXPECT_FALSE (checkers[i]->isChecking());
+    }
+
+    EXPECT_EQ (checkers[0]->getReleaseNotes(), "Fixes");
+    EXPECT_EQ (checkers[0]->getDownloadSize(), 1234);
+    EXPECT_EQ (checkers[2]->getLatestMinor(), 9);   // an older version is still read
+    EXPECT_EQ (checkers[4]->getLatestMajor(), 1);   // "2.0" is not read at all
+    EXPECT_EQ (checkers[14]->getStatusCode(), 404);
+    EXPECT_EQ (server.getRequestCount ("/moved/Quorvex.json"), 1);
+}
+
+TEST (UpdateCheckEvaluation, SizeMayBeANumberOrText)
+{
+    LoopbackHttpServer server;
+    server.setRoute ("/a/Quorvex.json", Response::json (documentWith (entry ("1.2.0", "https://x.example/d", "", "4567"))));
+    server.setRoute ("/b/Quorvex.json", Response::json (documentWith (entry ("1.2.0", "https://x.example/d", "", "\"89 bytes\""))));
+
+    PluginLatestVersionChecker a (webSettings (server.getUrl ("/a"))), b (webSettings (server.getUrl ("/b")));
+    RecordingListener la, lb;
+    a.startChecking (&la);
+    b.startChecking (&lb);
+    ASSERT_TRUE (pumpUntil ([&] { return la.calls > 0 && lb.calls > 0; }));
+
+    EXPECT_EQ (a.getDownloadSize(), 4567);
+    EXPECT_EQ (b.getDownloadSize(), 89);
+    EXPECT_TRUE (a.getReleaseNotes().isEmpty());
+}
+
+TEST (UpdateCheckEvaluation, SlowServerTimesOutAsUpToDate)
+{
+    LoopbackHttpServer server;
+    server.setRoute ("/Quorvex.json", Response::slow (8000, documentWith (entry ("1.0.1", "https://x.example/d"))));
+
+    auto settings = webSettings (server.getBaseUrl());
+    settings.documentTimeoutMs = 1000;
+    PluginLatestVersionChecker checker (settings);
+    RecordingListener listener;
+
+    const auto start = juce::Time::getMillisecondCounter();
+    checker.startChecking (&listener);
+    ASSERT_TRUE (pumpUntil ([&] { return listener.calls > 0; }, 7000));
+
+    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 6000u);
+    EXPECT_TRUE (listener.finished);
+    EXPECT_FALSE (listener.newVersion);
+    EXPECT_NE (checker.getStatusCode(), 200);
+}
+
+TEST (UpdateCheckEvaluation, UnreachableSiteEndsAsUpToDate)
+{
+    PluginLatestVersionChecker checker (webSettings (quorvex_test::closedLoopbackUrl()));
+    RecordingListener listener;
+    checker.startChecking (&listener);
+
+    ASSERT_TRUE (pumpUntil ([&] { return listener.calls > 0; }));
+    EXPECT_TRUE (listener.finished);
+    EXPECT_FALSE (listener.newVersion);
+}
+
+//==============================================================================
+TEST (UpdateCheckRequests, SecondRequestWhileOneRunsIsDroppedAndListenersAreClearedAfterEachCheck)
+{
+    LoopbackHttpServer server;
+    server.setRoute ("/Quorvex.json", Response::json (documentWith (entry ("1.0.0", "https://x.example/d"))));
+
+    PluginLatestVersionChecker checker (webSettings (server.getBaseUrl()));
+    RecordingListener first, second;
+
+    checker.startChecking (&first);
+    EXPECT_TRUE (checker.isChecking());
+    checker.startChecking (&second);
+    checker.startChecking (&first);
+
+    ASSERT_TRUE (pumpUntil ([&] { return first.calls > 0; }));
+    pumpMessages (1500);   // anything else that was going to arrive has arrived
+    EXPECT_EQ (first.calls, 1);
+    EXPECT_EQ (second.calls, 0);
+    EXPECT_EQ (server.getRequestCount ("/Quorvex.json"), 1);
+
+    // Registered again, once, by a new request.
+    checker.startChecking (&second);
+    ASSERT_TRUE (pumpUntil ([&] { return second.calls > 0; }));
+    pumpMessages (1200);
+    EXPECT_EQ (first.calls, 1);
+    EXPECT_EQ (second.calls, 1);
+    EXPECT_EQ (server.getRequestCount ("/Quorvex.json"), 2);
+}
+
+TEST (UpdateCheckRequests, ResultArrivesOneSecondAfterTheDocument)
+{
+    LoopbackHttpServer server;
+    server.setRoute ("/Quorvex.json", Response::json (documentWith (entry ("1.0.1", "https://x.example/d"))));
+    PluginLatestVersionChecker checker (webSettings (server.getBaseUrl()));
+    RecordingListener listener;
+
+    checker.startChecking (&listener);
+    ASSERT_TRUE (pumpUntil ([&] { return server.getRequestCount ("/Quorvex.json") > 0; }));
+    const auto served = juce::Time::getMillisecondCounter();
+    pumpMessages (500);
+    EXPECT_EQ (listener.calls, 0);
+
+    ASSERT_TRUE (pumpUntil ([&] { return listener.calls > 0; }));
+    EXPECT_GE (juce::Time::getMillisecondCounter() - served, 950u);
+}
+
+//==============================================================================
+TEST (UpdateCheckProbe, FirstSiteThatAnswersEndsTheProbe)
+{
+    LoopbackHttpServer server;
+    server.setRoute ("/second", Response::json ("{}"));
+    const auto closed = quorvex_test::closedLoopbackUrl();
+
+    struct Case
+    {
+        const char* name;
+        juce::StringArray probes;
+        bool reachable;
+    };
+
+    const Case cases[] = {
+        { "no site answers", { closed, closed, closed, closed }, false },
+        { "only the fourth answers", { closed, closed, closed, server.getUrl ("/fourth") }, true },
+        { "a 404 is an answer", { server.getUrl ("/first"), server.getUrl ("/second"), closed, closed }, true },
+        { "redirects are followed", { server.getUrl ("/redirect"), closed, closed, closed }, true },
+    };
+
+    server.setRoute ("/redirect", Response::redirect ("/second"));
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const PluginLatestVersionChecker checker (webSettings (server.getBaseUrl(), c.probes));
+        EXPECT_EQ (checker.isInternetReachable(), c.reachable);
+    }
+
+    EXPECT_EQ (server.getRequestCount ("/fourth"), 1);
+    EXPECT_EQ (server.getRequestCount ("/first"), 1);
+    EXPECT_EQ (server.getRequestCount ("/second"), 1);   // through the redirect only: the 404 ended its probe
+    EXPECT_EQ (server.getRequestCount ("/Quorvex.json"), 0);   // the probe fetches no document
+}
+
+//==============================================================================
+TEST (UpdateCheckConcurrency, DestroyingTheCheckerDuringARequestDoesNotWaitForTheNetwork)
+{
+    LoopbackHttpServer server;
+    server.setRoute ("/Quorvex.json", Response::slow (9000, documentWith (entry ("1.0.1", "https://x.example/d"))));
+
+    auto checker = std::make_unique<PluginLatestVersionChecker> (webSettings (server.getBaseUrl()));
+    RecordingListener listener;
+    checker->startChecking (&listener);
+    ASSERT_TRUE (pumpUntil ([&] { return server.getRequestCount ("/Quorvex.json") > 0; }, 5000));
+
+    const auto start = juce::Time::getMillisecondCounter();
+    checker.reset();
+    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 3000u);
+
+    pumpMessages (1500);
+    EXPECT_EQ (listener.calls, 0);
+}
+
+TEST (UpdateCheckConcurrency, DestroyingTheCheckerBeforeTheHandOverShowsNothing)
+{
+    LoopbackHttpServer server;
+    server.setRoute ("/Quorvex.json", Response::json (documentWith (entry ("1.0.1", "https://x.example/d"))));
+
+    auto checker = std::make_unique<PluginLatestVersionChecker> (webSettings (server.getBaseUrl()));
+    RecordingListener listener;
+    checker->startChecking (&listener);
+
+    // The document is in; the result timer has started but cannot fire while the loop is not pumped.
+    ASSERT_TRUE (pumpUntil ([&] { return server.getRequestCount ("/Quorvex.json") > 0; }, 5000));
+    juce::Thread::sleep (300);
+    checker.reset();
+
+    pumpMessages (1500);
+    EXPECT_EQ (listener.calls, 0);
+}
+
+//==============================================================================
+// The whole path through a real editor: menu action, probe, check, message.
+class UpdateCheckInEditor : public ::testing::Test
+{
+public:
+    void SetUp() override
+    {
+        ASSERT_TRUE (server.isRunning());
+        server.setRoute ("/probe", Response::json ("{}"));
+        editor = &h.openEditor();
+        useSettings (webSettings (server.getBaseUrl(), { server.getUrl ("/probe") }));
+    }
+
+    void TearDown() override
+    {
+        closeEverythingModal();
+        h.closeEditor();
+        pumpMessages (100);
+    }
+
+    void useSettings (const PluginWebSettings& settings)
+    {
+        editor->versionChecker = std::make_unique<PluginLatestVersionChecker> (settings);
+    }
+
+    void serveVersion (const juce::String& version)
+    {
+        server.setRoute ("/Quorvex.json", Response::json (documentWith (entry (version, "https://vantrel.example/get", "Notes"))));
+    }
+
+    LoopbackHttpServer server;
+    quorvex_test::EditorHarness h;
+    QuorvexEditor* editor = nullptr;
+    cmn::ExternalLauncher::Recorder launches;
+};
+
+TEST_F (UpdateCheckInEditor, MenuEntryRunsTheCheckAndUpToDateMessageFollows)
+{
+    serveVersion ("1.0.0");
+
+    const auto& items = editor->getMainMenuItems();
+    ASSERT_GE (items.size(), 3u);
+    EXPECT_EQ (items[2].text, "Check for latest update...");
+    items[2].action();
+
+    // Nothing happens before the posted call runs.
+    EXPECT_EQ (server.getRequestCount ("/probe"), 0);
+
+    ASSERT_TRUE (pumpUntil ([&] { return findMessageBox (*editor) != nullptr; }));
+    auto* box = findMessageBox (*editor);
+    EXPECT_EQ (box->getMessage(), upToDateMessage);
+    EXPECT_EQ (findDialogs (*editor).front()->getName(), "Latest Version Checker");
+    EXPECT_EQ (box->getWidth(), 500);
+    EXPECT_EQ (box->getHeight(), 200);
+    EXPECT_EQ (server.getRequestCount ("/probe"), 1);
+    EXPECT_EQ (server.getRequestCount ("/Quorvex.json"), 1);
+    EXPECT_EQ (findNewVersionWindow(), nullptr);
+}
+
+TEST_F (UpdateCheckInEditor, FailedCheckShowsTheUpToDateMessage)
+{
+    server.setRoute ("/Quorvex.json", Response::notFound());
+    PluginLatestVersionChecker::checkForLatestUpdate (*editor);
+
+    ASSERT_TRUE (pumpUntil ([&] { return findMessageBox (*editor) != nullptr; }));
+    EXPECT_EQ (findMessageBox (*editor)->getMessage(), upToDateMessage);
+}
+
+TEST_F (UpdateCheckInEditor, NewerVersionOpensTheNewVersionWindow)
+{
+    serveVersion ("1.0.1");
+    PluginLatestVersionChecker::checkForLatestUpdate (*editor);
+
+    ASSERT_TRUE (pumpUntil ([] { return findNewVersionWindow() != nullptr; }));
+    auto* window = findNewVersionWindow();
+    EXPECT_EQ (window->getName(), "A new version of 'Quorvex' is available");
+    EXPECT_TRUE (window->isOnDesktop());
+    EXPECT_EQ (window->getParentComponent(), nullptr);   // a window of its own
+    EXPECT_TRUE (findDialogs (*editor).empty());
+}
+
+TEST_F (UpdateCheckInEditor, NoProbeSiteAnsweringShowsTheNoInternetTextAndFetchesNothing)
+{
+    const auto closed = quorvex_test::closedLoopbackUrl();
+    useSettings (webSettings (server.getBaseUrl(), { closed, closed, closed, closed }));
+    serveVersion ("1.0.1");
+
+    PluginLatestVersionChecker::checkForLatestUpdate (*editor);
+    ASSERT_TRUE (pumpUntil ([&] { return findMessageBox (*editor) != nullptr; }));
+
+    EXPECT_EQ (findMessageBox (*editor)->getMessage(), noInternetMessage);
+    pumpMessages (1500);
+    EXPECT_EQ (server.getRequestCount ("/Quorvex.json"), 0);
+    EXPECT_EQ (findDialogs (*editor).size(), 1u);
+    EXPECT_FALSE (editor->versionChecker->isChecking());
+}
+
+TEST_F (UpdateCheckInEditor, SecondRequestWhileOneRunsShowsNothingFurther)
+{
+    serveVersion ("1.0.0");
+
+    PluginLatestVersionChecker::checkForLatestUpdate (*editor);
+    PluginLatestVersionChecker::checkForLatestUpdate (*editor);
+    ASSERT_TRUE (pumpUntil ([&] { return findMessageBox (*editor) != nullptr; }));
+    pumpMessages (1500);
+
+    EXPECT_EQ (findDialogs (*editor).size(), 1u);
+    EXPECT_EQ (server.getRequestCount ("/probe"), 2);   // the dropped request still probed
+    EXPECT_EQ (server.getRequestCount ("/Quorvex.json"), 1);
+
+    // Once the first check has ended, a new request is served again.
+    closeEverythingModal();
+    ASSERT_TRUE (findDialogs (*editor).empty());
+    PluginLatestVersionChecker::checkForLatestUpdate (*editor);
+    ASSERT_TRUE (pumpUntil ([&] { return findMessageBox (*editor) != nullptr; }));
+    pumpMessages (1200);
+    EXPECT_EQ (findDialogs (*editor).size(), 1u);
+}
+
+TEST_F (UpdateCheckInEditor, EditorWithoutCheckerIgnoresTheRequest)
+{
+    editor->versionChecker.reset();
+    PluginLatestVersionChecker::checkForLatestUpdate (*editor);
+    pumpMessages (300);
+
+    EXPECT_EQ (server.getRequestCount ("/probe"), 0);
+    EXPECT_TRUE (findDialogs (*editor).empty());
+}
+
+TEST_F (UpdateCheckInEditor, EditorClosedBeforeThePostedCallRunsDoesNothing)
+{
+    PluginLatestVersionChecker::checkForLatestUpdate (*editor);
+    h.closeEditor();
+    pumpMessages (300);
+
+    EXPECT_EQ (server.getTotalRequestCount(), 0);
+}
+
+TEST_F (UpdateCheckInEditor, EditorClosingDuringACheckShowsNothingAndDoesNotHang)
+{
+    server.setRoute ("/Quorvex.json", Response::slow (9000, documentWith (entry ("1.0.1", "https://x.example/d"))));
+    PluginLatestVersionChecker::checkForLatestUpdate (*editor);
+    ASSERT_TRUE (pumpUntil ([&] { return server.getRequestCount ("/Quorvex.json") > 0; }));
+
+    const auto start = juce::Time::getMillisecondCounter();
+    h.closeEditor();
+    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 3000u);
+
+    pumpMessages (1500);
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+    EXPECT_EQ (findNewVersionWindow(), nullptr);
+}
+
+TEST_F (UpdateCheckInEditor, UpToDateMessageScreenshot)
+{
+    editor->setSize (1024, 600);
+    cmn::PluginLatestVersionChecker::currentVersionIsAppOfDate (editor);
+    auto* box = findMessageBox (*editor);
+    ASSERT_NE (box, nullptr);
+    pumpMessages (100);
+
+    EXPECT_TRUE (quorvex_test::saveScreenshot (editor->createComponentSnapshot (editor->getLocalBounds()), "update_up_to_date.png"));
+    EXPECT_TRUE (quorvex_test::saveScreenshot (box->createComponentSnapshot (box->getLocalBounds()), "update_message_box.png"));
+}
+
+//==============================================================================
+TEST (UpdateCheckMessageBox, GeometryAt500x200)
+{
+    cmn::VersionIsAppOfDateDialog box (nullptr, upToDateMessage);
+    box.setSize (500, 200);
+
+    EXPECT_EQ (box.getIconArea(), juce::Rectangle<int> (33, 33, 94, 94));
+    EXPECT_EQ (box.getTextArea(), juce::Rectangle<int> (150, 30, 340, 100));
+    EXPECT_EQ (box.getOkButton().getBounds(), juce::Rectangle<int> (182, 166, 129, 24));
+    EXPECT_EQ (box.getOkButton().getButtonText(), "Ok");
+    EXPECT_TRUE (box.getOkButton().isVisible());
+}
+
+TEST (UpdateCheckMessageBox, SmallSizesDoNotGoNegative)
+{
+    cmn::VersionIsAppOfDateDialog box (nullptr, "x");
+    box.setSize (15, 50);
+
+    EXPECT_EQ (box.getIconArea(), juce::Rectangle<int> (10, 10, 0, 0));
+    EXPECT_EQ (box.getTextArea(), juce::Rectangle<int> (10, 30, 0, 0));
+    EXPECT_EQ (box.getOkButton().getBounds(), juce::Rectangle<int> (10, 16, 0, 24));
+}
+
+TEST (UpdateCheckMessageBox, PaintsDiscWithTheQuestionMarkCutOut)
+{
+    cmn::VersionIsAppOfDateDialog box (nullptr, upToDateMessage);
+    box.setSize (500, 200);
+    const auto image = box.createComponentSnapshot (box.getLocalBounds());
+    const auto background = cmn::getAppLookAndFeel().backgroundColour;
+    const auto disc = juce::Colour (0x6600b0b9);
+
+    // Inside the disc near its rim: the disc colour over the background (give or take rounding).
+    const auto rim = image.getPixelAt (40, 80), expected = background.overlaidWith (disc);
+    EXPECT_NEAR (rim.getRed(), expected.getRed(), 2);
+    EXPECT_NEAR (rim.getGreen(), expected.getGreen(), 2);
+    EXPECT_NEAR (rim.getBlue(), expected.getBlue(), 2);
+    // The top-left corner of the icon square lies outside the disc.
+    EXPECT_EQ (image.getPixelAt (35, 35).getARGB(), background.getARGB());
+    // The disc's centre row has background pixels where the question mark is cut out.
+    bool foundCutOut = false;
+
+    for (int y = 60; y < 110 && ! foundCutOut; ++y)
+        for (int x = 60; x < 100; ++x)
+            if (image.getPixelAt (x, y).getARGB() == background.getARGB())
+                foundCutOut = true;
+
+    EXPECT_TRUE (foundCutOut);
+}
+
+TEST (UpdateCheckMessageBox, NullParentShowsNothing)
+{
+    cmn::VersionIsAppOfDateDialog::showDialog (nullptr, upToDateMessage);
+    pumpMessages (50);
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+}
+
+TEST (UpdateCheckMessageBox, OkClosesTheFrameAfterTheClick)
+{
+    juce::Component parent;
+    parent.setSize (1000, 600);
+    cmn::VersionIsAppOfDateDialog::showDialog (&parent, upToDateMessage);
+
+    auto* box = findMessageBox (parent);
+    ASSERT_NE (box, nullptr);
+
+    box->getOkButton().onClick();
+    EXPECT_EQ (findMessageBox (parent), box);   // still there while the click is handled
+
+    ASSERT_TRUE (pumpUntil ([&] { return findDialogs (parent).empty(); }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return parent.getNumChildComponents() == 0; }, 2000));
+}
+
+//==============================================================================
+class NewVersionWindow : public ::testing::Test
+{
+public:
+    void TearDown() override { closeEverythingModal(); }
+
+    // A checker that has found `url` behind a newer version.
+    std::unique_ptr<PluginLatestVersionChecker> checkerWithNewVersion (const juce::String& url, const juce::String& notes = "Better tone.")
+    {
+        server.setRoute ("/Quorvex.json", Response::json (documentWith (entry ("2.3.4", url, notes))));
+        auto checker = std::make_unique<PluginLatestVersionChecker> (webSettings (server.getBaseUrl()));
+        RecordingListener listener;
+        checker->startChecking (&listener);
+        pumpUntil ([&] { return listener.calls > 0; });
+        EXPECT_TRUE (checker->isNewVersionAvailable());
+        return checker;
+    }
+
+    juce::DialogWindow* open (PluginLatestVersionChecker& checker)
+    {
+        checker.askUserAboutNewVersion();
+        auto* window = findNewVersionWindow();
+        EXPECT_NE (window, nullptr);
+
+        if (window != nullptr)
+            juce::ModalComponentManager::getInstance()->attachCallback (window, new ModalResult (result));
+
+        return window;
+    }
+
+    static juce::Button* button (juce::DialogWindow& window, const juce::String& name)
+    {
+        return dynamic_cast<juce::Button*> (findChildNamed (*window.getContentComponent(), name));
+    }
+
+    bool closes (juce::DialogWindow* window)
+    {
+        juce::Component::SafePointer<juce::Component> safe (window);
+        return pumpUntil ([&] { return safe == nullptr; }, 3000);
+    }
+
+    LoopbackHttpServer server;
+    cmn::ExternalLauncher::Recorder launches;
+    int result = -1;
+};
+
+TEST_F (NewVersionWindow, ContentLayoutAndTexts)
+{
+    auto checker = checkerWithNewVersion ("https://vantrel.example/get/quorvex", "Line one.\nLine two.");
+    auto* window = open (*checker);
+    ASSERT_NE (window, nullptr);
+
+    EXPECT_EQ (window->getName(), "A new version of 'Quorvex' is available");
+    EXPECT_EQ (window->getBackgroundColour(), cmn::getAppLookAndFeel().backgroundColour);
+    EXPECT_TRUE (window->isUsingNativeTitleBar());
+    EXPECT_FALSE (window->isResizable());
+    EXPECT_TRUE (window->isCurrentlyModal());
+
+    auto* content = dynamic_cast<cmn::PluginLatestVersionUserDialog*> (window->getContentComponent());
+    ASSERT_NE (content, nullptr);
+    EXPECT_EQ (content->getWidth(), 518);
+    EXPECT_EQ (content->getHeight(), 269);
+    EXPECT_TRUE (content->hasIcon());
+
+    struct Child
+    {
+        const char* name;
+        juce::Rectangle<int> bounds;
+    };
+
+    const Child children[] = {
+        { "Content Label", { 88, 40, 397, 51 } },
+        { "OK Button", { 340, 232, 70, 28 } },
+        { "Cancel Button", { 424, 232, 70, 28 } },
+        { "Change Log Label", { 22, 92, 341, 24 } },
+        { "Change Log", { 24, 112, 476, 102 } },
+    };
+
+    ASSERT_EQ (content->getNumChildComponents(), 5);
+
+    for (int i = 0; i < 5; ++i)
+    {
+        SCOPED_TRACE (children[i].name);
+        auto* child = content->getChildComponent (i);
+        EXPECT_EQ (child->getName(), children[i].name);   // in creation order
+        EXPECT_EQ (child->getBounds(), children[i].bounds);
+        EXPECT_TRUE (child->isVisible());
+    }
+
+    auto* message = dynamic_cast<juce::Label*> (findChildNamed (*content, "Content Label"));
+    ASSERT_NE (message, nullptr);
+    EXPECT_EQ (message->getText(), "A new version of 'Quorvex' is available - would you like to download it?");
+    EXPECT_EQ (message->getFont().getHeight(), 15.0f);
+    EXPECT_EQ (message->getJustificationType(), juce::Justification (juce::Justification::topLeft));
+    EXPECT_FALSE (message->isEditable());
+
+    EXPECT_EQ (dynamic_cast<juce::Label*> (findChildNamed (*content, "Change Log Label"))->getText(), "Release Notes:");
+    EXPECT_EQ (button (*window, "OK Button")->getButtonText(), "OK");
+    EXPECT_EQ (button (*window, "Cancel Button")->getButtonText(), "Cancel");
+
+    auto* notes = dynamic_cast<juce::TextEditor*> (findChildNamed (*content, "Change Log"));
+    ASSERT_NE (notes, nullptr);
+    EXPECT_EQ (notes->getText(), "Line one.\nLine two.");
+    EXPECT_TRUE (notes->isMultiLine());
+    EXPECT_TRUE (notes->isReadOnly());
+    EXPECT_FALSE (notes->isCaretVisible());
+    EXPECT_FALSE (notes->isPopupMenuEnabled());
+
+    // No version number anywhere in the window.
+    EXPECT_FALSE (window->getName().containsAnyOf ("0123456789"));
+    EXPECT_FALSE (message->getText().containsAnyOf ("0123456789"));
+}
+
+TEST_F (NewVersionWindow, IconIsDrawnInItsSquare)
+{
+    auto checker = checkerWithNewVersion ("https://vantrel.example/get");
+    auto* window = open (*checker);
+    ASSERT_NE (window, nullptr);
+    auto* content = window->getContentComponent();
+    const auto image = content->createComponentSnapshot (content->getLocalBounds());
+    const auto background = cmn::getAppLookAndFeel().backgroundColour.getARGB();
+
+    EXPECT_NE (image.getPixelAt (20 + 32, 17 + 32).getARGB(), background);   // the icon's middle
+    EXPECT_EQ (image.getPixelAt (20 + 32, 17 + 70).getARGB(), background);   // below the icon
+    quorvex_test::saveScreenshot (image, "update_new_version_window.png");
+}
+
+TEST_F (NewVersionWindow, OkEndsWithOneAndThenOpensTheDownloadAddress)
+{
+    auto checker = checkerWithNewVersion ("https://vantrel.example/get/quorvex?os=linux");
+    auto* window = open (*checker);
+    ASSERT_NE (window, nullptr);
+
+    button (*window, "OK Button")->triggerClick();
+    ASSERT_TRUE (closes (window));
+
+    EXPECT_EQ (result, 1);
+    EXPECT_EQ (launches.openedAddresses, juce::StringArray ("https://vantrel.example/get/quorvex?os=linux"));
+}
+
+TEST_F (NewVersionWindow, CancelEscapeAndCloseOpenNothing)
+{
+    auto checker = checkerWithNewVersion ("https://vantrel.example/get");
+
+    {
+        auto* window = open (*checker);
+        ASSERT_NE (window, nullptr);
+        button (*window, "Cancel Button")->triggerClick();
+        ASSERT_TRUE (closes (window));
+        EXPECT_EQ (result, 0);
+    }
+    {
+        auto* window = open (*checker);
+        ASSERT_NE (window, nullptr);
+        EXPECT_TRUE (static_cast<juce::Component&> (*window).keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+        ASSERT_TRUE (closes (window));
+    }
+    {
+        auto* window = open (*checker);
+        ASSERT_NE (window, nullptr);
+        window->closeButtonPressed();
+        ASSERT_TRUE (closes (window));
+    }
+
+    EXPECT_TRUE (launches.openedAddresses.isEmpty());
+}
+
+TEST_F (NewVersionWindow, AddressesOtherThanWebPagesAreNeverOpened)
+{
+    // The document comes from the network: its "url" is opened only when it is a plain
+    // http or https address that the system shell cannot misread.
+    const juce::StringArray hostile {
+        "file:///etc/passwd",
+        "javascript:alert(1)",
+        "smb://server/share/setup.exe",
+        "https://vantrel.example/$(touch /tmp/quorvex_pwned)",
+        "https://vantrel.example/`id`",
+        "https://vantrel.example/\"; touch /tmp/quorvex_pwned; \"",
+    };
+
+    for (const auto& address : hostile)
+    {
+        SCOPED_TRACE (address);
+        auto checker = checkerWithNewVersion (address);
+        auto* window = open (*checker);
+        ASSERT_NE (window, nullptr);
+        button (*window, "OK Button")->triggerClick();
+        ASSERT_TRUE (closes (window));
+        EXPECT_EQ (result, 1);
+    }
+
+    EXPECT_TRUE (launches.openedAddresses.isEmpty());
+    EXPECT_EQ (launches.refused.size(), hostile.size());
+    EXPECT_FALSE (juce::File ("/tmp/quorvex_pwned").exists());
+}
+
+TEST_F (NewVersionWindow, WindowOutlivesTheChecker)
+{
+    auto checker = checkerWithNewVersion ("https://vantrel.example/get");
+    auto* window = open (*checker);
+    ASSERT_NE (window, nullptr);
+    checker.reset();
+
+    button (*window, "OK Button")->triggerClick();
+    ASSERT_TRUE (closes (window));
+    EXPECT_EQ (launches.openedAddresses, juce::StringArray ("https://vantrel.example/get"));
+}
+
+TEST_F (NewVersionWindow, EmptyReleaseNotesStillOpenTheWindow)
+{
+    auto checker = checkerWithNewVersion ("https://vantrel.example/get", "");
+    auto* window = open (*checker);
+    ASSERT_NE (window, nullptr);
+    auto* notes = dynamic_cast<juce::TextEditor*> (findChildNamed (*window->getContentComponent(), "Change Log"));
+    ASSERT_NE (notes, nullptr);
+    EXPECT_TRUE (notes->getText().isEmpty());
+}
+
+//==============================================================================
+TEST (ExternalLauncherTest, OnlyPlainWebAddressesAreOpened)
+{
+    struct Case
+    {
+        const char* address;
+        bool safe;
+    };
+
+    const Case cases[] = {
+        { "https://vantrel.example/products", true },
+        { "http://vantrel.example", true },
+        { "HTTPS://vantrel.example/a?b=c&d=%20e#top", true },
+        { "https://127.0.0.1:8080/x", true },
+        { "ftp://vantrel.example/file", false },
+        { "file:///etc/passwd", false },
+        { "javascript:alert(1)", false },
+        { "mailto:someone@vantrel.example", false },
+        { "https://", false },
+        { "https:///path", false },
+        { "vantrel.example/products", false },
+        { "https://vantrel.example/$(reboot)", false },
+        { "https://vantrel.example/`id`", false },
+        { "https://vantrel.example/a\\b", false },
+        { "https://vantrel.example/\"x\"", false },
+        { "https://vantrel.example/a b", false },
+        { "https://vantrel.example/\nx", false },
+        { "https://vantr\xc3\xa9l.example/", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.address);
+        EXPECT_EQ (cmn::ExternalLauncher::isSafeWebAddress (juce::String::fromUTF8 (c.address)), c.safe);
+    }
+}
+
+TEST (ExternalLauncherTest, NewestRecorderTakesTheCalls)
+{
+    cmn::ExternalLauncher::Recorder outer;
+    {
+        cmn::ExternalLauncher::Recorder inner;
+        EXPECT_TRUE (cmn::ExternalLauncher::launchInDefaultBrowser (juce::URL ("https://vantrel.example/a")));
+        EXPECT_FALSE (cmn::ExternalLauncher::launchInDefaultBrowser (juce::URL ("file:///etc/passwd")));
+        EXPECT_EQ (inner.openedAddresses, juce::StringArray ("https://vantrel.example/a"));
+        EXPECT_EQ (inner.refused, juce::StringArray ("file:///etc/passwd"));
+    }
+
+    EXPECT_TRUE (cmn::ExternalLauncher::openDocument ("/home/someone/Documents/Vantrel/Plugin_Presets/Quorvex"));
+    EXPECT_EQ (outer.openedDocuments, juce::StringArray ("/home/someone/Documents/Vantrel/Plugin_Presets/Quorvex"));
+    EXPECT_TRUE (outer.openedAddresses.isEmpty());
+}
+
+TEST (ExternalLauncherTest, TestBuildsLaunchNothingWithoutARecorder)
+{
+    // The test build's settings forbid launching: nothing is started, whatever a test forgets.
+    EXPECT_FALSE (cmn::ExternalLauncher::launchInDefaultBrowser (juce::URL (PluginWebSettings::fromBuild().siteUrl)));
+    EXPECT_FALSE (cmn::ExternalLauncher::openDocument (juce::File::getSpecialLocation (juce::File::tempDirectory).getFullPathName()));
+}
+
+#if JUCE_LINUX
+TEST (ExternalLauncherTest, PathsTheShellWouldInterpretAreRefused)
+{
+    cmn::ExternalLauncher::Recorder launches;
+
+    for (const auto* path : { "/tmp/a\"; reboot; \"", "/tmp/$(reboot)", "/tmp/`reboot`", "/tmp/a\\b" })
+    {
+        SCOPED_TRACE (path);
+        EXPECT_FALSE (cmn::ExternalLauncher::openDocument (path));
+    }
+
+    EXPECT_TRUE (launches.openedDocuments.isEmpty());
+    EXPECT_EQ (launches.refused.size(), 4);
+    EXPECT_TRUE (cmn::ExternalLauncher::openDocument ("/tmp/Presets (copy) & more"));
+}
+#endif
