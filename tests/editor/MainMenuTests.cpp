@@ -5,6 +5,9 @@
 #include "cmn_MainMenuFooter.h"
 #include "cmn_MainMenuHeader.h"
 #include "cmn_MainMenuList.h"
+#include "cmn_ExternalLauncher.h"
+#include "cmn_FullClientDialog.h"
+#include "cmn_PluginAboutBox.h"
 #include "cmn_PluginLookAndFeel.h"
 #include "cmn_PluginRightPanel.h"
 #include "cmn_PluginSidePanel.h"
@@ -76,6 +79,18 @@ protected:
 
 // The image the desktop's animator slides while the real panel is hidden: a child that the
 // editor did not have before the slide began.
+juce::Component* findNewChild (juce::Component& parent, const juce::Array<juce::Component*>& before);
+
+// The dialog frame shown over the editor, if any.
+cmn::FullClientDialog* findDialog (juce::Component& editor)
+{
+    for (auto* child : editor.getChildren())
+        if (auto* dialog = dynamic_cast<cmn::FullClientDialog*> (child); dialog != nullptr && dialog->isVisible())
+            return dialog;
+
+    return nullptr;
+}
+
 juce::Component* findNewChild (juce::Component& parent, const juce::Array<juce::Component*>& before)
 {
     for (auto* child : parent.getChildren())
@@ -200,6 +215,54 @@ TEST_F (MainMenuTest, ChoosingAnEntrySlidesOutFirstAndRunsTheActionFromAPostedCa
 
     pump (400);
     EXPECT_EQ (seen.calls, 1) << "clearing the selection runs nothing";
+}
+
+TEST_F (MainMenuTest, AboutOpensTheAboutBoxOnlyAfterTheMenuHasStartedToSlideOut)
+{
+    showMenuAndWait();
+
+    click (*window, rowCentre (3));
+
+    EXPECT_FALSE (panel->isPanelShowing());
+    EXPECT_EQ (findDialog (*editor), nullptr) << "the box opens from the posted call, not from the click";
+
+    ASSERT_TRUE (pumpUntil ([this] { return findDialog (*editor) != nullptr; }));
+    auto* dialog = findDialog (*editor);
+    EXPECT_NE (dynamic_cast<cmn::PluginAboutBox*> (dialog->getContent()), nullptr);
+    EXPECT_FALSE (panel->isPanelShowing());
+
+    dialog->postCommandMessage (cmn::FullClientDialog::closeCommandId);
+    pump (100);
+}
+
+TEST_F (MainMenuTest, OpenPresetFolderHandsThePresetFolderToTheFileManager)
+{
+    cmn::ExternalLauncher::Recorder recorder;
+    showMenuAndWait();
+
+    click (*window, rowCentre (1));
+    ASSERT_TRUE (pumpUntil ([&recorder] { return ! recorder.openedDocuments.isEmpty(); }));
+
+    EXPECT_EQ (recorder.openedDocuments.size(), 1);
+    EXPECT_TRUE (recorder.openedDocuments[0].endsWith ("Vantrel/Plugin_Presets/Quorvex")) << recorder.openedDocuments[0];
+    EXPECT_TRUE (juce::File (recorder.openedDocuments[0]).isDirectory());
+}
+
+TEST_F (MainMenuTest, ResetToDefaultsAsksAboutUnsavedChangesFirst)
+{
+    // An edited preset: going to the default preset asks whether to save the changes.
+    auto& parameter = *harness.processor->getParameters()[0];
+    parameter.setValueNotifyingHost (parameter.getValue() > 0.5f ? 0.1f : 0.9f);
+    pump (100);
+
+    showMenuAndWait();
+    click (*window, rowCentre (0));
+
+    ASSERT_TRUE (pumpUntil ([this] { return findDialog (*editor) != nullptr; }));
+    EXPECT_EQ (dynamic_cast<cmn::PluginAboutBox*> (findDialog (*editor)->getContent()), nullptr);
+
+    findDialog (*editor)->postCommandMessage (cmn::FullClientDialog::closeCommandId);
+    pump (100);
 }
 
 TEST_F (MainMenuTest, APostedActionDoesNothingOnceTheEditorIsGone)
