@@ -11,40 +11,10 @@
 #include "cmn_PluginPromoBar.h"
 #include "cmn_PluginRightPanel.h"
 #include "cmn_PluginSidePanel.h"
+#include "cmn_PluginStatusBar.h"
 #include "cmn_PluginToolbar.h"
+#include "cmn_SpectrumPanel.h"
 
-//==============================================================================
-// Panels whose classes are still being written. The build defines QUORVEX_HAS_<CLASS> for
-// each panel whose header is in the tree (editor/CMakeLists.txt); that panel is built.
-// Until then a bare stand-in type, which cannot be constructed, lets the owning member
-// (always empty then) be declared, tested and destroyed here.
-#if QUORVEX_HAS_SPECTRUMPANEL
- #include "cmn_SpectrumPanel.h"
-#else
-namespace cmn
-{
-class SpectrumPanel : public juce::Component
-{
-public:
-    SpectrumPanel() = delete;
-    bool showFrequencyLabels = true;
-    juce::Rectangle<int> plotArea;
-};
-} // namespace cmn
-#endif
-
-#if QUORVEX_HAS_PLUGINSTATUSBAR
- #include "cmn_PluginStatusBar.h"
-#else
-namespace cmn
-{
-class PluginStatusBar : public juce::Component
-{
-public:
-    PluginStatusBar() = delete;
-};
-} // namespace cmn
-#endif
 
 //==============================================================================
 namespace cmn
@@ -124,10 +94,8 @@ PluginEditor::PluginEditor (PluginProcessor& processor)
     toolbar = std::make_unique<PluginToolbar> (*this);
     addAndMakeVisible (*toolbar);
 
-   #if QUORVEX_HAS_PLUGINSTATUSBAR
     statusBar = std::make_unique<PluginStatusBar> (*this);
     addAndMakeVisible (*statusBar);
-   #endif
 
     promoBar = std::make_unique<PluginPromoBar> (*this);
     addAndMakeVisible (*promoBar);
@@ -136,12 +104,10 @@ PluginEditor::PluginEditor (PluginProcessor& processor)
     rightPanel = std::make_unique<PluginRightPanel> (*this);
     addChildComponent (*rightPanel);
 
-   #if QUORVEX_HAS_SPECTRUMPANEL
     spectrumPanel = std::make_unique<SpectrumPanel> (*this, processor);
     spectrumPanel->showFrequencyLabels = false; // the editor writes them in the strip below the view
     spectrumPanel->repaint();
     addAndMakeVisible (*spectrumPanel);
-   #endif
 
     // Scans the preset folder at once and fills the toolbar's selector.
     presetManager = std::make_unique<PluginPresetManager> (processor, presetsPath, toolbar->presetCombo.get());

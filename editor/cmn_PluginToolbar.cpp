@@ -3,15 +3,8 @@
 #include "cmn_PluginPresetManager.h"
 #include "cmn_PluginUtils.h"
 
-#if __has_include("cmn_PluginSidePanel.h")
- #include "cmn_PluginSidePanel.h"
- #define QUORVEX_HAS_SIDE_PANEL 1
-#endif
-
-#if __has_include("cmn_StndlPluginClientWnd.h")
- #include "cmn_StndlPluginClientWnd.h"
- #define QUORVEX_HAS_STANDALONE_CLIENT 1
-#endif
+#include "cmn_PluginSidePanel.h"
+#include "cmn_StndlPluginClientWnd.h"
 
 namespace cmn
 {
@@ -54,10 +47,8 @@ PluginToolbar::PluginToolbar (PluginEditor& e)
 
     menuButton = makeButton (Icon::menu, {}, [this]
     {
-       #if QUORVEX_HAS_SIDE_PANEL
         if (editor.sidePanel != nullptr)
             editor.sidePanel->showOrHide (true);
-       #endif
     });
     undoButton = makeButton (Icon::undo, "Undo", [this] { editor.pluginProcessor.undoManager.undo(); });
     redoButton = makeButton (Icon::redo, "Redo", [this] { editor.pluginProcessor.undoManager.redo(); });
@@ -142,19 +133,8 @@ void PluginToolbar::postToPresetManager (std::function<void (PluginPresetManager
 
 void PluginToolbar::showAudioSettings()
 {
-   #if QUORVEX_HAS_STANDALONE_CLIENT
-    if (auto* parent = getParentComponent())
-    {
-        for (auto* c = parent; c != nullptr; c = c->getParentComponent())
-        {
-            if (auto* clientWindow = dynamic_cast<StndlPluginClientWnd*> (c))
-            {
-                clientWindow->getPluginHolder().showAudioSettingsDialog (clientWindow);
-                return;
-            }
-        }
-    }
-   #endif
+    if (auto* clientWindow = findParentComponentOfClass<StndlPluginClientWnd>())
+        clientWindow->getPluginHolder().showAudioSettingsDialog (clientWindow);
 }
 
 //==============================================================================

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds Quorvex with its tests and runs every test: the Release build under Xvfb
-# (GUI and host tests need a display), then the concurrency tests under ThreadSanitizer.
+# Builds Quorvex with its tests and runs every test: the Release build (each test process
+# gets an Xvfb display of its own, so GUI and host tests run headless and in parallel),
+# then the concurrency tests under ThreadSanitizer.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="$(nproc)"
@@ -9,7 +10,7 @@ jobs="$(nproc)"
 
 "$root/scripts/configure.sh" "$root/build"
 cmake --build "$root/build" -j "$jobs"
-(cd "$root/build" && xvfb-run -a -s "-screen 0 1280x800x24" ctest --output-on-failure -j "$jobs")
+(cd "$root/build" && ctest --output-on-failure -j "$jobs")
 
 "$root/scripts/configure.sh" "$root/build-tsan" -DQUORVEX_SANITIZER=thread
 cmake --build "$root/build-tsan" --target engine_tests -j "$jobs"
