@@ -200,6 +200,9 @@ TEST_F (DialogFrame, EachWayOfClosingClosesAndDeletesOnce)
     const std::vector<std::pair<const char*, std::function<void (DialogFrame&)>>> ways {
         { "X button", [] (DialogFrame& f) { auto* b = f.dialog->getDismissButton(); click (*f.parent, *b, b->getLocalBounds().getCentre()); } },
         { "Escape", [] (DialogFrame& f) { EXPECT_TRUE (pressKey (*f.parent, juce::KeyPress (juce::KeyPress::escapeKey))); } },
+        { "Escape with shift", [] (DialogFrame& f) {
+              EXPECT_TRUE (pressKey (*f.parent, juce::KeyPress (juce::KeyPress::escapeKey, juce::ModifierKeys::shiftModifier, 0)));
+          } },
         { "backdrop click", [] (DialogFrame& f) { click (*f.parent, *f.dialog, { 10, 10 }); } },
         { "click in another window", [] (DialogFrame& f) {
               DesktopWindow other (100, 100, 300, 700);
