@@ -437,3 +437,22 @@ TEST (DialogFrameInEditor, CoversTheEditorAndLetsItThroughOnlyWhenOutsideClicksC
         EXPECT_EQ (deletions, 1);
     }
 }
+
+// A host may close the editor while one of its dialogs is open: the dialog must not stay
+// behind, modal and parentless, to swallow the next click in another window.
+TEST_F (DialogFrame, DeletingTheParentEndsTheDialog)
+{
+    show (300, 100);
+    ASSERT_EQ (juce::Component::getNumCurrentlyModalComponents(), 1);
+
+    parent.reset();
+    pump();
+
+    EXPECT_EQ (dialog.getComponent(), nullptr);
+    EXPECT_EQ (contentDeletions, 1);
+    EXPECT_EQ (juce::Component::getNumCurrentlyModalComponents(), 0);
+
+    DesktopWindow other (100, 100, 300, 700);
+    click (other, other, { 50, 50 });
+    EXPECT_EQ (other.presses, 1);
+}
