@@ -688,6 +688,24 @@ TEST (ChainInvariance, MonoLeftEqualsStereoLeft)
     EXPECT_TRUE (bitIdentical (monoOut, 0, stereoOut, 0));
 }
 
+TEST (ChainInvariance, ChannelsFromTheThirdOnAreNotTouched)
+{
+    const auto wide = makeNoise (4, 3000, 0.6f, 37);
+    juce::AudioBuffer<float> stereo (2, 3000);
+
+    for (int c = 0; c < 2; ++c)
+        stereo.copyFrom (c, 0, wide, c, 0, 3000);
+
+    const auto wideOut = renderFresh (wide, { 512 });
+    const auto stereoOut = renderFresh (stereo, { 512 });
+
+    for (int c = 0; c < 2; ++c)
+        EXPECT_TRUE (bitIdentical (wideOut, c, stereoOut, c)) << c;
+
+    for (int c = 2; c < 4; ++c)
+        EXPECT_TRUE (bitIdentical (wideOut, c, wide, c)) << c;
+}
+
 TEST (ChainInvariance, RePrepareAtAnyRateRestartsFromTheSameState)
 {
     EngineHarness h;
