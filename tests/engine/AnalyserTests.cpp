@@ -350,13 +350,15 @@ TEST (SpectrumAnalyser, NonFiniteInputLeavesNoTrace)
 TEST (SpectrumAnalyser, ProcessorPlotsBothCurvesOverItsFrequencyRange)
 {
     QuorvexProcessor processor;
-    processor.handleAsyncUpdate(); // the first smoothing targets: unity input and output gain
     processor.valueTreeState.getParameter ("bypass")->setValueNotifyingHost (1.0f);
+    processor.valueTreeState.getParameter ("out_level")->setValueNotifyingHost (0.5f); // 0.40444
+    processor.handleAsyncUpdate(); // the first smoothing targets: unity input gain
     processor.setPlayConfigDetails (2, 2, rate44k, longBlockSize);
     processor.prepareToPlay (rate44k, longBlockSize);
 
-    // Bypassed at unity gain, both analysers see the same stereo sine; summed, 0.5 per
-    // channel reads like a full-scale mono sine.
+    // Bypassed at unity input gain, the input analyser sees the stereo sine as fed; summed,
+    // 0.5 per channel reads like a full-scale mono sine. The output analyser sees it after
+    // the output level, 20·log10(0.40444) = -7.863 dB lower.
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
     juce::int64 position = 0;
@@ -374,14 +376,14 @@ TEST (SpectrumAnalyser, ProcessorPlotsBothCurvesOverItsFrequencyRange)
     juce::Path inputPath, outputPath;
     processor.createAnalyserPlot (inputPath, outputPath, bounds);
 
-    for (const auto* path : { &inputPath, &outputPath })
+    for (const auto [path, levelDb] : { std::pair { &inputPath, 0.0f }, std::pair { &outputPath, -7.863f } })
     {
         const auto points = pathPoints (*path);
         ASSERT_GT (points.size(), 3u);
         EXPECT_EQ (points.front(), juce::Point<float> (10.0f, 128.0f));
         EXPECT_EQ (points.back().x, 10.0f + (float) expectedColumn (binFrequency (1857, rate44k)));
         EXPECT_NEAR (heightAt (points, expectedColumn (binFrequency (sineBin, rate44k)), bounds.toFloat()),
-                     expectedHeight (1.0f, 4), 0.05f);
+                     expectedHeight (1.0f, 4) + levelDb, 0.05f);
     }
 
     processor.releaseResources();

@@ -578,3 +578,87 @@ TEST (RenderOrder, InputCopyHoldsTheBlockAfterTheInputLevelAndFollowsItsShape)
     EXPECT_EQ (h.processor.inputCopy.getNumSamples(), 100);
     EXPECT_EQ (h.processor.inputCopy.getNumChannels(), 2);
 }
+
+// Step 9 of the render order: the input meter measures the block after the input level,
+// the output meter the block after the output level, also while bypassed.
+TEST (RenderOrder, InputMeterSeesTheInputCopyAndOutputMeterTheOutput)
+{
+    for (bool bypassed : { true, false })
+    {
+        SCOPED_TRACE (bypassed ? "bypassed" : "chain running");
+        EngineHarness h;
+        h.set ("in_level", 0.5f);   // 0.40444
+        h.set ("out_level", 0.25f); // 0.08198
+        h.set ("bypass", bypassed ? 1.0f : 0.0f);
+        h.set ("blend", 0.0f);      // the chain passes its input through
+        h.prepare();
+
+        cmn::LevelMeasurer::Client inputMeter, outputMeter;
+        h.processor.inputLevelMeasurer->addClient (inputMeter);
+        h.processor.outputLevelMeasurer->addClient (outputMeter);
+
+        auto buffer = makeConstant (2, 256, 0.5f);
+        buffer.setSample (1, 17, -0.8f);
+        h.process (buffer);
+
+        const float inputPeaks[] = { 0.5f * 0.40444f, 0.8f * 0.40444f };
+
+        for (int c = 0; c < 2; ++c)
+        {
+            EXPECT_NEAR (inputMeter.levels[c], 20.0f * std::log10 (inputPeaks[c]), 1e-3f) << c;
+            EXPECT_NEAR (outputMeter.levels[c], 20.0f * std::log10 (inputPeaks[c] * 0.08198f), 1e-3f) << c;
+        }
+
+        // A mono block afterwards: the input copy follows its shape, and so does the meter.
+        auto mono = makeConstant (1, 100, 0.25f);
+        h.process (mono);
+        EXPECT_EQ (inputMeter.numChannels.load(), 1);
+        EXPECT_EQ (outputMeter.numChannels.load(), 1);
+
+        h.processor.inputLevelMeasurer->removeClient (inputMeter);
+        h.processor.outputLevelMeasurer->removeClient (outputMeter);
+    }
+}
+
+// Both analyser threads run from prepareToPlay until releaseResources, and start again with
+// the next prepare; the destructor asks both to stop, the input analyser first.
+TEST (AnalyserLifecycle, ThreadsRunBetweenPrepareAndReleaseAndStopWithTheProcessor)
+{
+    struct ExitWatcher : juce::Thread::Listener
+    {
+        ExitWatcher (std::vector<int>& log, int id) : order (log), which (id) {}
+        void exitSignalSent() override { order.push_back (which); }
+
+        std::vector<int>& order;
+        int which;
+    };
+
+    auto processor = std::make_unique<QuorvexProcessor>();
+    auto& input = processor->inputAnalyser;
+    auto& output = processor->outputAnalyser;
+    EXPECT_FALSE (input.isThreadRunning());
+    EXPECT_FALSE (output.isThreadRunning());
+
+    processor->prepareToPlay (44100.0, 512);
+    EXPECT_TRUE (input.isThreadRunning());
+    EXPECT_TRUE (output.isThreadRunning());
+    EXPECT_EQ (input.getThreadName(), "Freq-FftAnalyser");
+
+    processor->releaseResources();
+    EXPECT_FALSE (input.isThreadRunning());
+    EXPECT_FALSE (output.isThreadRunning());
+
+    processor->prepareToPlay (48000.0, 256);
+    EXPECT_TRUE (input.isThreadRunning());
+    EXPECT_TRUE (output.isThreadRunning());
+
+    std::vector<int> exits;
+    ExitWatcher inputWatcher (exits, 1), outputWatcher (exits, 2);
+    input.addListener (&inputWatcher);
+    output.addListener (&outputWatcher);
+    processor.reset();
+
+    ASSERT_GE (exits.size(), 2u);
+    EXPECT_EQ (exits[0], 1);
+    EXPECT_EQ (exits[1], 2);
+}

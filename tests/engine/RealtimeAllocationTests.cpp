@@ -75,3 +75,38 @@ TEST (RealtimeAllocation, SteadyStateRenderingAllocatesNothing)
         }
     }
 }
+
+// Hosts split blocks around automation and send the odd empty block: once the largest
+// block has been seen, shorter, odd-sized, empty and narrower blocks allocate nothing.
+TEST (RealtimeAllocation, ShorterOddEmptyAndNarrowerBlocksAllocateNothingAfterTheLargest)
+{
+    quorvex_test::EngineHarness h;
+    h.prepare (44100.0, 512);
+
+    const auto input = quorvex_test::makeNoise (2, 512, 0.5f, 98);
+    juce::MidiBuffer midi;
+
+    auto largest = input;
+    std::thread ([&] { h.processor.processBlock (largest, midi); }).join();
+
+    const std::pair<int, int> shapes[] = { { 2, 100 }, { 2, 0 }, { 2, 333 }, { 1, 512 }, { 1, 7 },
+                                           { 0, 64 }, { 2, 511 }, { 2, 512 }, { 2, 1 } };
+
+    std::vector<juce::AudioBuffer<float>> blocks;
+
+    for (auto [channels, samples] : shapes)
+    {
+        blocks.emplace_back (channels, samples);
+
+        for (int c = 0; c < channels; ++c)
+            blocks.back().copyFrom (c, 0, input, c, 0, samples);
+    }
+
+    const auto allocations = countOnOwnThread ([&] {
+        for (int round = 0; round < 20; ++round)
+            for (auto& block : blocks)
+                h.processor.processBlock (block, midi);
+    });
+
+    EXPECT_EQ (allocations, 0u);
+}

@@ -102,6 +102,46 @@ TEST (SignalChain, DriveZeroLeavesOnlyTheDitherWhichChangesEverySample)
     EXPECT_FALSE (bitIdentical (buffer, 0, buffer, 1));
 }
 
+// With drive 0 the wet value is exactly zero (exponent 0), so each output sample is the
+// dither term alone: 5.5e-36 · (s - 2147483647) · 2^62, the left channel taking the first
+// xorshift32 step of the sample and the right channel the second.
+TEST (SignalChain, DriveZeroOutputIsTheDitherSequenceExactly)
+{
+    for (int layout : { 1, 2 })
+    {
+        SCOPED_TRACE (layout == 1 ? "mono" : "stereo");
+        EngineHarness h;
+        h.useChannels (layout);
+        h.set ("drive", 0.0f);
+        h.set ("blend", 100.0f);
+        h.set ("level", 50.0f);
+        h.prepare();
+
+        auto buffer = makeNoise (layout, 3000, 0.9f, 61);
+        h.processInBlocks (buffer, { 512 });
+
+        auto ditherOf = [] (juce::uint32 s) {
+            return (float) (5.5e-36L * ((double) s - 2147483647.0) * (long double) std::ldexp (1.0, 62));
+        };
+
+        juce::uint32 state = 17;
+
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            const auto s1 = xorshift32 (state);
+            const auto s2 = xorshift32 (s1);
+            state = s2;
+
+            ASSERT_EQ (buffer.getSample (0, i), ditherOf (s1)) << "left " << i;
+
+            if (layout == 2)
+                ASSERT_EQ (buffer.getSample (1, i), ditherOf (s2)) << "right " << i;
+        }
+
+        EXPECT_EQ (h.processor.ditherState, state);
+    }
+}
+
 TEST (SignalChain, BlendZeroAtLevelFiftyPassesInputBitForBitAndLiftsTinySamples)
 {
     EngineHarness h;
@@ -420,6 +460,195 @@ TEST (BandFilters, LinearPeaksAtFortyFourPointOneKilohertz)
 }
 
 //==============================================================================
+namespace
+{
+// The chain's per-sample steps written out literally, one statement per documented step,
+// with its own history layout (x[n-k] at index k). Each filter equation is evaluated left
+// to right exactly as written; the chain must give the same bits for whole blocks.
+struct ReferenceChain
+{
+    struct Settings
+    {
+        float drive, blend, bass, middle, treble, presence, overdrive, level;
+    };
+
+    static constexpr double coefficients[4][6] = {
+        // c1, c3, a1, a2, a3, a4: presence, treble, middle, bass
+        { 1.9152966321, -3.8305932641, 0.5387164389, -0.8628193852, 0.2613069963, -0.2828214615 },
+        { -0.5141967433, 1.0283934866, 2.1020162751, -1.9633013869, 1.0195930909, -0.2828214615 },
+        { -1.179025779, 2.358051558, 3.5142515802, -4.6638295236, 2.7785843605, -0.6292082828 },
+        { -1.9193504547, 3.8387009093, 3.9145559258, -5.7487775603, 3.7538173833, -0.9195964462 },
+    };
+
+    static long double shaper (long double v, long double g)
+    {
+        const auto s = sinl (std::min (std::fabs (v) * g, (long double) 1.5707963267948966));
+        return v > 0 ? s : -s;
+    }
+
+    static int exponentOf (long double x)
+    {
+        int e = 0;
+        frexpf ((float) x, &e);
+        return e;
+    }
+
+    long double filter (int channel, int group, int band, long double u)
+    {
+        auto& x = inputs[channel][group][band];  // x[1..6]
+        auto& y = outputs[channel][group][band]; // y[1..4]
+        const auto* k = coefficients[band];
+
+        const long double out = u + x[6] + k[0] * (x[1] + x[5]) - (x[2] + x[4]) + k[1] * x[3]
+                                + k[2] * y[1] + k[3] * y[2] + k[4] * y[3] + k[5] * y[4];
+
+        for (int i = 6; i > 1; --i)
+            x[i] = x[i - 1];
+
+        for (int i = 4; i > 1; --i)
+            y[i] = y[i - 1];
+
+        x[1] = u;
+        y[1] = out;
+        return out;
+    }
+
+    // One sample; right is null for a mono buffer.
+    void process (const Settings& s, float* left, float* right)
+    {
+        long double x[2] = { *left, right != nullptr ? *right : 0.0f };
+
+        for (auto& xc : x)
+            if (std::fabs (xc) < (long double) 1.18e-37)
+                xc = (double) dither * 1.18e-37;
+
+        const long double dry[2] = { x[0], x[1] };
+
+        const float p = s.presence / 100.0f, t = s.treble / 100.0f, m = s.middle / 100.0f, b = s.bass / 100.0f,
+                    dr = s.drive / 100.0f, bl = s.blend / 100.0f, o = s.overdrive / 100.0f;
+
+        const double presenceGain = 8.0 * std::pow ((double) p, 5.0);
+        const double trebleGain = 4.0 * std::pow ((double) t, 3.0);
+        const double middleGain = (double) m * (double) m;
+        const double bassGain = 0.25 * (double) b;
+        const double driveGain = 2.0 * (double) dr;
+        double depth = (2.0 * (double) o) * (2.0 * (double) o);
+        const float dryShare = 1.0f - bl;
+        const float levelGain = (s.level + s.level) / 100.0f;
+
+        for (auto& xc : x)
+            xc = juce::jlimit (-1.0L, 1.0L, xc);
+
+        while (depth > 0.6)
+        {
+            depth -= 0.6;
+
+            for (auto& xc : x)
+                xc = (xc - xc * ((0.6 * std::fabs (xc)) * (0.6 * std::fabs (xc)))) * 1.6;
+        }
+
+        for (auto& xc : x)
+            xc = (xc - xc * ((depth * std::fabs (xc)) * (depth * std::fabs (xc)))) * (1.0 + depth);
+
+        for (int c = 0; c < 2; ++c)
+        {
+            const auto e = exponentOf (x[c]);
+            const auto r = std::rand();
+            const double v = std::ldexp (1.0, e + 62) * ((double) r / 1.6615349939574323e+35);
+            x[c] = x[c] + (v - previousNoise[c]);
+            previousNoise[c] = v;
+        }
+
+        const int group = flip ? 0 : 1;
+        long double wet[2];
+
+        for (int c = 0; c < 2; ++c)
+        {
+            const auto presence = shaper (filter (c, group, 0, x[c] * presenceGain), 1.0L);
+            const auto treble = shaper (filter (c, group, 1, trebleGain * shaper (x[c], trebleGain)), 1.0L);
+            const auto middle = filter (c, group, 2, middleGain * shaper (x[c], middleGain));
+            const auto bass = filter (c, group, 3, bassGain * shaper (x[c], bassGain));
+            const auto sum = bass + (middle + (treble + presence));
+
+            wet[c] = sinl (std::min (std::fabs (sum) * driveGain, (long double) 1.5707963267948966));
+
+            if (sum < 0)
+                wet[c] = -wet[c];
+        }
+
+        flip = ! flip;
+
+        for (auto& w : wet)
+        {
+            const auto e = exponentOf (w);
+            dither = xorshift32 (dither);
+            w += 5.5e-36L * ((double) dither - 2147483647.0) * std::ldexp (1.0, e + 62);
+        }
+
+        *left = (float) ((wet[0] * bl + dry[0] * dryShare) * levelGain);
+
+        if (right != nullptr)
+            *right = (float) ((wet[1] * bl + dry[1] * dryShare) * levelGain);
+    }
+
+    juce::uint32 dither = 17;
+    long double inputs[2][2][4][7] {};
+    long double outputs[2][2][4][5] {};
+    bool flip = false;
+    long double previousNoise[2] {};
+};
+} // namespace
+
+TEST (SignalChain, WholeBlocksMatchTheStepByStepReferenceBitForBit)
+{
+    // Every band active, three saturation passes (depth 2.25), dry and wet mixed, level off unity.
+    const ReferenceChain::Settings settings { 70.0f, 80.0f, 65.0f, 40.0f, 55.0f, 30.0f, 75.0f, 60.0f };
+
+    for (int layout : { 1, 2 })
+    {
+        SCOPED_TRACE (layout == 1 ? "mono" : "stereo");
+
+        EngineHarness h;
+        h.useChannels (layout);
+        h.set ("drive", settings.drive);
+        h.set ("blend", settings.blend);
+        h.set ("bass", settings.bass);
+        h.set ("middle", settings.middle);
+        h.set ("treble", settings.treble);
+        h.set ("presence", settings.presence);
+        h.set ("overdrive", settings.overdrive);
+        h.set ("level", settings.level);
+        h.prepare();
+
+        // Loud and quiet noise, with silent stretches that the lift fills in.
+        auto input = makeBuffer (layout, 6000, [noise = makeNoise (2, 6000, 1.3f, 71)] (int c, int i) {
+            return (i / 700) % 3 == 2 ? 0.0f : noise.getSample (c, i) * ((i / 350) % 2 == 0 ? 1.0f : 1e-3f);
+        });
+
+        auto rendered = input;
+        std::srand (12);
+        h.processInBlocks (rendered, { 512, 77 });
+
+        auto expected = input;
+        ReferenceChain reference;
+        std::srand (12);
+
+        for (int i = 0; i < expected.getNumSamples(); ++i)
+            reference.process (settings, expected.getWritePointer (0) + i,
+                               layout == 2 ? expected.getWritePointer (1) + i : nullptr);
+
+        for (int c = 0; c < layout; ++c)
+            for (int i = 0; i < expected.getNumSamples(); ++i)
+                ASSERT_EQ (std::memcmp (rendered.getReadPointer (c) + i, expected.getReadPointer (c) + i, sizeof (float)), 0)
+                    << "channel " << c << " sample " << i << ": " << rendered.getSample (c, i) << " instead of "
+                    << expected.getSample (c, i);
+
+        EXPECT_EQ (h.processor.ditherState, reference.dither);
+        EXPECT_EQ (h.processor.flip, reference.flip);
+    }
+}
+
+//==============================================================================
 TEST (ChainInvariance, BlockSplitsGiveIdenticalOutput)
 {
     const auto input = makeNoise (2, 6000, 0.7f, 17);
@@ -457,6 +686,24 @@ TEST (ChainInvariance, MonoLeftEqualsStereoLeft)
     const auto monoOut = renderFresh (mono, { 512 }, 1);
 
     EXPECT_TRUE (bitIdentical (monoOut, 0, stereoOut, 0));
+}
+
+TEST (ChainInvariance, ChannelsFromTheThirdOnAreNotTouched)
+{
+    const auto wide = makeNoise (4, 3000, 0.6f, 37);
+    juce::AudioBuffer<float> stereo (2, 3000);
+
+    for (int c = 0; c < 2; ++c)
+        stereo.copyFrom (c, 0, wide, c, 0, 3000);
+
+    const auto wideOut = renderFresh (wide, { 512 });
+    const auto stereoOut = renderFresh (stereo, { 512 });
+
+    for (int c = 0; c < 2; ++c)
+        EXPECT_TRUE (bitIdentical (wideOut, c, stereoOut, c)) << c;
+
+    for (int c = 2; c < 4; ++c)
+        EXPECT_TRUE (bitIdentical (wideOut, c, wide, c)) << c;
 }
 
 TEST (ChainInvariance, RePrepareAtAnyRateRestartsFromTheSameState)
