@@ -1,6 +1,7 @@
 #include "EditorTestSupport.h"
 
 #include "cmn_PluginPresetCombo.h"
+#include "cmn_PluginPresetManager.h"
 #include "cmn_PluginToolbar.h"
 
 #include <cmath>
@@ -360,9 +361,21 @@ TEST (EditorShellPresets, ManagerFillsTheToolbarSelectorAndTakesPresetFileDrops)
     EXPECT_TRUE (editor.isInterestedInFileDrag ({ "/tmp/a.txt", "/tmp/Bass.QVRX_PRESET" }));
     EXPECT_FALSE (editor.isInterestedInFileDrag ({ "/tmp/a.txt" }));
 
-    // A dropped file that does not exist imports nothing and leaves the current preset.
+    // The drop reaches the manager: a file that cannot be read is imported all the same,
+    // as "dropped_preset", which the selector then goes to.
     editor.filesDropped ({ "/tmp/quorvex_missing_file.qvrx_preset" }, 10, 10);
-    EXPECT_EQ (h.processor->presetGuid, cmn::builtInDefaultPresetGuid);
+    pumpMessages();
+    EXPECT_NE (h.processor->presetGuid, cmn::builtInDefaultPresetGuid);
+    EXPECT_EQ (editor.toolbar->presetCombo->getText(), "dropped_preset");
+    const auto selected = editor.toolbar->presetCombo->getSelectedId();
+    EXPECT_EQ (selected, editor.presetManager->lastItemId);
+
+    // Without a preset manager every drag is refused and a drop does nothing.
+    editor.presetManager.reset();
+    EXPECT_FALSE (editor.isInterestedInFileDrag ({ "/tmp/Bass.qvrx_preset" }));
+    editor.filesDropped ({ "/tmp/quorvex_missing_file.qvrx_preset" }, 10, 10);
+    pumpMessages();
+    EXPECT_EQ (editor.toolbar->presetCombo->getSelectedId(), selected);
 }
 
 //==============================================================================
