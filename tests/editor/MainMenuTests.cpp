@@ -9,6 +9,7 @@
 #include "cmn_FullClientDialog.h"
 #include "cmn_PluginAboutBox.h"
 #include "cmn_PluginLookAndFeel.h"
+#include "cmn_SpectrumPanel.h"
 #include "cmn_PluginRightPanel.h"
 #include "cmn_PluginSidePanel.h"
 #include "cmn_PluginToolbar.h"
@@ -140,8 +141,12 @@ TEST_F (MainMenuTest, TheRightPanelExistsHiddenAndItsCloseButtonHidesIt)
     EXPECT_EQ (rightPanel->getCloseButton()->getBounds(), juce::Rectangle<int> (250 - 28, 2, 26, 26));
 
     // Were it shown, the layout would give it room beside the spectrum view.
+    EXPECT_EQ (editor->spectrumPanel->getWidth(), 973);
     rightPanel->setVisible (true);
     editor->resized();
+    // 480 high: toolbar 30, promo bar 60 and status bar 30 leave 360 for the panel.
+    EXPECT_EQ (rightPanel->getBounds(), juce::Rectangle<int> (973 - 250, 30, 250, 360));
+    EXPECT_EQ (editor->spectrumPanel->getBounds(), juce::Rectangle<int> (0, 30, 973 - 250, 340));
     click (*window, window->getLocalPoint (rightPanel->getCloseButton(), juce::Point<int> (13, 13)));
     EXPECT_FALSE (rightPanel->isVisible());
 }
