@@ -2,7 +2,12 @@
 
 #include "cmn_PluginPresetCombo.h"
 #include "cmn_PluginPresetManager.h"
+#include "cmn_PluginPromoBar.h"
+#include "cmn_PluginRightPanel.h"
+#include "cmn_PluginSidePanel.h"
+#include "cmn_PluginStatusBar.h"
 #include "cmn_PluginToolbar.h"
+#include "cmn_SpectrumPanel.h"
 
 #include <cmath>
 
@@ -168,6 +173,56 @@ TEST (EditorShellLayout, ControlPanelIsTheLastChild)
     editor.setSize (1000, 500);
     EXPECT_EQ (h.processor->editorWidth, 1000);
     EXPECT_EQ (editor.controlPanel->getPosition(), editor.getControlPanelArea().getPosition().translated (-426 + 500, 0));
+}
+
+// Children from bottom to top in the order they are made; on closing, the tooltip window
+// goes first, then the panels in the reverse order of the members that own them.
+TEST (EditorShellLifecycle, ChildrenStackInConstructionOrderAndGoInReverseMemberOrder)
+{
+    EditorHarness h;
+    auto& editor = h.openEditor();
+    ASSERT_TRUE (editor.toolbar && editor.statusBar && editor.promoBar && editor.rightPanel && editor.spectrumPanel
+                 && editor.controlPanel && editor.sidePanel && editor.tooltipWindow);
+
+    const std::vector<std::pair<const char*, juce::Component*>> stacked {
+        { "toolbar", editor.toolbar.get() },   { "status bar", editor.statusBar.get() },
+        { "promo bar", editor.promoBar.get() }, { "right panel", editor.rightPanel.get() },
+        { "spectrum", editor.spectrumPanel.get() }, { "control panel", editor.controlPanel.get() },
+    };
+
+    for (size_t i = 1; i < stacked.size(); ++i)
+        EXPECT_LT (editor.getIndexOfChildComponent (stacked[i - 1].second), editor.getIndexOfChildComponent (stacked[i].second))
+            << stacked[i - 1].first << " below " << stacked[i].first;
+
+    auto* overlay = editor.sidePanel->getDismissComponent();
+    ASSERT_NE (overlay, nullptr);
+    EXPECT_EQ (overlay->getParentComponent(), &editor);
+    EXPECT_TRUE (editor.sidePanel->isAlwaysOnTop() && overlay->isAlwaysOnTop());
+    EXPECT_GT (editor.getIndexOfChildComponent (editor.sidePanel.get()), editor.getIndexOfChildComponent (editor.controlPanel.get()));
+    EXPECT_GT (editor.getIndexOfChildComponent (editor.sidePanel.get()), editor.getIndexOfChildComponent (overlay));
+
+    struct DeletionLog : juce::ComponentListener
+    {
+        void componentBeingDeleted (juce::Component& c) override { order.add (c.getComponentID()); }
+        juce::StringArray order;
+    } log;
+
+    const std::vector<std::pair<const char*, juce::Component*>> watched {
+        { "tooltip", editor.tooltipWindow.get() }, { "side panel", editor.sidePanel.get() },
+        { "right panel", editor.rightPanel.get() }, { "toolbar", editor.toolbar.get() },
+        { "spectrum", editor.spectrumPanel.get() }, { "control panel", editor.controlPanel.get() },
+        { "status bar", editor.statusBar.get() },   { "promo bar", editor.promoBar.get() },
+    };
+
+    for (const auto& [name, component] : watched)
+    {
+        component->setComponentID (name);
+        component->addComponentListener (&log);
+    }
+
+    h.closeEditor();
+    EXPECT_EQ (log.order.joinIntoString (", "),
+               "tooltip, promo bar, status bar, control panel, spectrum, toolbar, right panel, side panel");
 }
 
 TEST (EditorShellLayout, BarsAtTheMinimumSize)
