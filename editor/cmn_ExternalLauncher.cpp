@@ -4,6 +4,10 @@
 
 #include <juce_events/juce_events.h>
 
+#if JUCE_LINUX || JUCE_BSD
+ #include <unistd.h>
+#endif
+
 namespace cmn
 {
 namespace
@@ -19,12 +23,18 @@ bool isAllowedAddressCharacter (juce::juce_wchar c)
 
 // Whether the system's opener may be given `path`: on Linux JUCE runs it through
 // "/bin/sh -c" inside double quotes, where '"', "$", "`" and "\\" would be interpreted.
+// An executable file is not opened there but started, its path unquoted: never hand one on.
 bool isSafeDocumentPath (const juce::String& path)
 {
    #if JUCE_LINUX || JUCE_BSD
     for (auto p = path.getCharPointer(); ! p.isEmpty(); ++p)
         if (*p == '"' || *p == '$' || *p == '`' || *p == '\\' || *p < 32)
             return false;
+
+    if (! path.startsWithIgnoreCase ("file:")
+        && juce::File::createFileWithoutCheckingPath (path).existsAsFile()
+        && ::access (path.toRawUTF8(), X_OK) == 0)
+        return false;
    #endif
 
     return path.isNotEmpty();

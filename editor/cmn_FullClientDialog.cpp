@@ -322,7 +322,8 @@ void FullClientDialog::mouseExit (const juce::MouseEvent&)
 
 bool FullClientDialog::keyPressed (const juce::KeyPress& key)
 {
-    if (key == juce::KeyPress::escapeKey)
+    // By key code alone: Escape closes whatever modifiers are held.
+    if (key.getKeyCode() == juce::KeyPress::escapeKey)
     {
         inputAttemptWhenModal();
         return true;

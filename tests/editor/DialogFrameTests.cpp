@@ -200,6 +200,9 @@ TEST_F (DialogFrame, EachWayOfClosingClosesAndDeletesOnce)
     const std::vector<std::pair<const char*, std::function<void (DialogFrame&)>>> ways {
         { "X button", [] (DialogFrame& f) { auto* b = f.dialog->getDismissButton(); click (*f.parent, *b, b->getLocalBounds().getCentre()); } },
         { "Escape", [] (DialogFrame& f) { EXPECT_TRUE (pressKey (*f.parent, juce::KeyPress (juce::KeyPress::escapeKey))); } },
+        { "Escape with shift", [] (DialogFrame& f) {
+              EXPECT_TRUE (pressKey (*f.parent, juce::KeyPress (juce::KeyPress::escapeKey, juce::ModifierKeys::shiftModifier, 0)));
+          } },
         { "backdrop click", [] (DialogFrame& f) { click (*f.parent, *f.dialog, { 10, 10 }); } },
         { "click in another window", [] (DialogFrame& f) {
               DesktopWindow other (100, 100, 300, 700);
@@ -433,4 +436,23 @@ TEST (DialogFrameInEditor, CoversTheEditorAndLetsItThroughOnlyWhenOutsideClicksC
         EXPECT_EQ (dialog.getComponent(), nullptr);
         EXPECT_EQ (deletions, 1);
     }
+}
+
+// A host may close the editor while one of its dialogs is open: the dialog must not stay
+// behind, modal and parentless, to swallow the next click in another window.
+TEST_F (DialogFrame, DeletingTheParentEndsTheDialog)
+{
+    show (300, 100);
+    ASSERT_EQ (juce::Component::getNumCurrentlyModalComponents(), 1);
+
+    parent.reset();
+    pump();
+
+    EXPECT_EQ (dialog.getComponent(), nullptr);
+    EXPECT_EQ (contentDeletions, 1);
+    EXPECT_EQ (juce::Component::getNumCurrentlyModalComponents(), 0);
+
+    DesktopWindow other (100, 100, 300, 700);
+    click (other, other, { 50, 50 });
+    EXPECT_EQ (other.presses, 1);
 }

@@ -450,3 +450,37 @@ TEST (KnobWithoutStrip, PlainSliderWithValueBubbleWhilePressed)
     panel.controls.removeObject (knob);
     EXPECT_EQ (cmn::ParamRotaryKnob::popupDisplay, nullptr);
 }
+
+TEST (KnobWithoutStrip, UndecodableStripPaintsAPlainSliderAndKeepsTheTextBoxRule)
+{
+    EditorHarness h;
+    h.openEditor();
+    auto& panel = h.controlPanel();
+
+    // Resource 0 never decodes; the offset still puts the value text to the right.
+    auto* strip = new cmn::ControlImageStrip (0, { 0.0, 0.0, 0.1, 0.5 }, { -25, 0, 64, 64 });
+    auto* knob = new cmn::ParamRotaryKnob (*h.processor, &h.parameter ("overdrive"), strip);
+    panel.controls.add (knob);
+    panel.addAndMakeVisible (knob);
+    knob->setBounds (10, 100, 91, 50);
+
+    EXPECT_FALSE (strip->hasImage());
+    EXPECT_FALSE (knob->isOpaque());
+    EXPECT_EQ (knob->slider->getTextBoxPosition(), juce::Slider::TextBoxRight);
+    EXPECT_EQ (findTextBox (*knob->slider)->getBounds(), juce::Rectangle<int> (54, 15, 34, 20));
+
+    // The framework's rotary slider draws its track where the film strip would have been.
+    juce::Image drawn (juce::Image::ARGB, 91, 50, true);
+    {
+        juce::Graphics g (drawn);
+        knob->slider->paint (g);
+    }
+
+    int inked = 0;
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 50; ++x)
+            inked += drawn.getPixelAt (x, y).getAlpha() != 0 ? 1 : 0;
+
+    EXPECT_GT (inked, 100);
+    panel.controls.removeObject (knob);
+}

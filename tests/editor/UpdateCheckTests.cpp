@@ -1027,4 +1027,23 @@ TEST (ExternalLauncherTest, PathsTheShellWouldInterpretAreRefused)
     EXPECT_EQ (launches.refused.size(), 4);
     EXPECT_TRUE (cmn::ExternalLauncher::openDocument ("/tmp/Presets (copy) & more"));
 }
+
+// The system's opener starts an executable file instead of opening it, through the shell
+// and unquoted: a preset folder that turned into a program is never handed on.
+TEST (ExternalLauncherTest, ExecutableFilesAreRefused)
+{
+    cmn::ExternalLauncher::Recorder launches;
+    const juce::TemporaryFile temporary;
+    const auto program = temporary.getFile();
+    ASSERT_TRUE (program.replaceWithText ("#!/bin/sh\n"));
+    ASSERT_TRUE (program.setExecutePermission (true));
+
+    EXPECT_FALSE (cmn::ExternalLauncher::openDocument (program.getFullPathName()));
+    EXPECT_EQ (launches.refused, juce::StringArray (program.getFullPathName()));
+
+    ASSERT_TRUE (program.setExecutePermission (false));
+    EXPECT_TRUE (cmn::ExternalLauncher::openDocument (program.getFullPathName()));
+    EXPECT_TRUE (cmn::ExternalLauncher::openDocument (program.getParentDirectory().getFullPathName()));
+    EXPECT_EQ (launches.openedDocuments.size(), 2);
+}
 #endif
