@@ -3,7 +3,7 @@
 // so JUCE asks this file for its application object).
 
 #include "cmn_PluginLookAndFeel.h"
-#include "cmn_StndlPluginClientWnd.h"
+#include "cmn_StndlPluginMainWnd.h"
 #include "cmn_StndlPluginHolder.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -12,25 +12,6 @@ namespace cmn
 {
 namespace
 {
-class StndlPluginMainWindow : public juce::DocumentWindow
-{
-public:
-    explicit StndlPluginMainWindow (StndlPluginHolder& holder)
-        : juce::DocumentWindow (JucePlugin_Name, getAppLookAndFeel().backgroundColour,
-                                juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton)
-    {
-        setUsingNativeTitleBar (false);
-        setContentOwned (new StndlPluginClientWnd (holder), true);
-        setResizable (false, false);
-        centreWithSize (getWidth(), getHeight());
-    }
-
-    void closeButtonPressed() override
-    {
-        juce::JUCEApplication::quit();
-    }
-};
-
 class StndlPluginApp : public juce::JUCEApplication
 {
 public:
@@ -53,7 +34,7 @@ public:
 
         holder = std::make_unique<StndlPluginHolder> (StndlPluginHolder::createStandaloneProcessor(),
                                                       appProperties.getUserSettings());
-        mainWindow = std::make_unique<StndlPluginMainWindow> (*holder);
+        mainWindow = std::make_unique<StndlPluginMainWnd> (*holder);
         mainWindow->setVisible (true);
     }
 
@@ -83,7 +64,7 @@ public:
 private:
     juce::ApplicationProperties appProperties;
     std::unique_ptr<StndlPluginHolder> holder;
-    std::unique_ptr<StndlPluginMainWindow> mainWindow;
+    std::unique_ptr<StndlPluginMainWnd> mainWindow;
 };
 } // namespace
 } // namespace cmn

@@ -1,7 +1,13 @@
 #include "EditorTestSupport.h"
 
 #include "cmn_PluginPresetCombo.h"
+#include "cmn_PluginPresetManager.h"
+#include "cmn_PluginPromoBar.h"
+#include "cmn_PluginRightPanel.h"
+#include "cmn_PluginSidePanel.h"
+#include "cmn_PluginStatusBar.h"
 #include "cmn_PluginToolbar.h"
+#include "cmn_SpectrumPanel.h"
 
 #include <cmath>
 
@@ -167,6 +173,56 @@ TEST (EditorShellLayout, ControlPanelIsTheLastChild)
     editor.setSize (1000, 500);
     EXPECT_EQ (h.processor->editorWidth, 1000);
     EXPECT_EQ (editor.controlPanel->getPosition(), editor.getControlPanelArea().getPosition().translated (-426 + 500, 0));
+}
+
+// Children from bottom to top in the order they are made; on closing, the tooltip window
+// goes first, then the panels in the reverse order of the members that own them.
+TEST (EditorShellLifecycle, ChildrenStackInConstructionOrderAndGoInReverseMemberOrder)
+{
+    EditorHarness h;
+    auto& editor = h.openEditor();
+    ASSERT_TRUE (editor.toolbar && editor.statusBar && editor.promoBar && editor.rightPanel && editor.spectrumPanel
+                 && editor.controlPanel && editor.sidePanel && editor.tooltipWindow);
+
+    const std::vector<std::pair<const char*, juce::Component*>> stacked {
+        { "toolbar", editor.toolbar.get() },   { "status bar", editor.statusBar.get() },
+        { "promo bar", editor.promoBar.get() }, { "right panel", editor.rightPanel.get() },
+        { "spectrum", editor.spectrumPanel.get() }, { "control panel", editor.controlPanel.get() },
+    };
+
+    for (size_t i = 1; i < stacked.size(); ++i)
+        EXPECT_LT (editor.getIndexOfChildComponent (stacked[i - 1].second), editor.getIndexOfChildComponent (stacked[i].second))
+            << stacked[i - 1].first << " below " << stacked[i].first;
+
+    auto* overlay = editor.sidePanel->getDismissComponent();
+    ASSERT_NE (overlay, nullptr);
+    EXPECT_EQ (overlay->getParentComponent(), &editor);
+    EXPECT_TRUE (editor.sidePanel->isAlwaysOnTop() && overlay->isAlwaysOnTop());
+    EXPECT_GT (editor.getIndexOfChildComponent (editor.sidePanel.get()), editor.getIndexOfChildComponent (editor.controlPanel.get()));
+    EXPECT_GT (editor.getIndexOfChildComponent (editor.sidePanel.get()), editor.getIndexOfChildComponent (overlay));
+
+    struct DeletionLog : juce::ComponentListener
+    {
+        void componentBeingDeleted (juce::Component& c) override { order.add (c.getComponentID()); }
+        juce::StringArray order;
+    } log;
+
+    const std::vector<std::pair<const char*, juce::Component*>> watched {
+        { "tooltip", editor.tooltipWindow.get() }, { "side panel", editor.sidePanel.get() },
+        { "right panel", editor.rightPanel.get() }, { "toolbar", editor.toolbar.get() },
+        { "spectrum", editor.spectrumPanel.get() }, { "control panel", editor.controlPanel.get() },
+        { "status bar", editor.statusBar.get() },   { "promo bar", editor.promoBar.get() },
+    };
+
+    for (const auto& [name, component] : watched)
+    {
+        component->setComponentID (name);
+        component->addComponentListener (&log);
+    }
+
+    h.closeEditor();
+    EXPECT_EQ (log.order.joinIntoString (", "),
+               "tooltip, promo bar, status bar, control panel, spectrum, toolbar, right panel, side panel");
 }
 
 TEST (EditorShellLayout, BarsAtTheMinimumSize)
@@ -360,9 +416,21 @@ TEST (EditorShellPresets, ManagerFillsTheToolbarSelectorAndTakesPresetFileDrops)
     EXPECT_TRUE (editor.isInterestedInFileDrag ({ "/tmp/a.txt", "/tmp/Bass.QVRX_PRESET" }));
     EXPECT_FALSE (editor.isInterestedInFileDrag ({ "/tmp/a.txt" }));
 
-    // A dropped file that does not exist imports nothing and leaves the current preset.
+    // The drop reaches the manager: a file that cannot be read is imported all the same,
+    // as "dropped_preset", which the selector then goes to.
     editor.filesDropped ({ "/tmp/quorvex_missing_file.qvrx_preset" }, 10, 10);
-    EXPECT_EQ (h.processor->presetGuid, cmn::builtInDefaultPresetGuid);
+    pumpMessages();
+    EXPECT_NE (h.processor->presetGuid, cmn::builtInDefaultPresetGuid);
+    EXPECT_EQ (editor.toolbar->presetCombo->getText(), "dropped_preset");
+    const auto selected = editor.toolbar->presetCombo->getSelectedId();
+    EXPECT_EQ (selected, editor.presetManager->lastItemId);
+
+    // Without a preset manager every drag is refused and a drop does nothing.
+    editor.presetManager.reset();
+    EXPECT_FALSE (editor.isInterestedInFileDrag ({ "/tmp/Bass.qvrx_preset" }));
+    editor.filesDropped ({ "/tmp/quorvex_missing_file.qvrx_preset" }, 10, 10);
+    pumpMessages();
+    EXPECT_EQ (editor.toolbar->presetCombo->getSelectedId(), selected);
 }
 
 //==============================================================================

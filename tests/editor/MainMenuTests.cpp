@@ -9,6 +9,7 @@
 #include "cmn_FullClientDialog.h"
 #include "cmn_PluginAboutBox.h"
 #include "cmn_PluginLookAndFeel.h"
+#include "cmn_SpectrumPanel.h"
 #include "cmn_PluginRightPanel.h"
 #include "cmn_PluginSidePanel.h"
 #include "cmn_PluginToolbar.h"
@@ -140,8 +141,12 @@ TEST_F (MainMenuTest, TheRightPanelExistsHiddenAndItsCloseButtonHidesIt)
     EXPECT_EQ (rightPanel->getCloseButton()->getBounds(), juce::Rectangle<int> (250 - 28, 2, 26, 26));
 
     // Were it shown, the layout would give it room beside the spectrum view.
+    EXPECT_EQ (editor->spectrumPanel->getWidth(), 973);
     rightPanel->setVisible (true);
     editor->resized();
+    // 480 high: toolbar 30, promo bar 60 and status bar 30 leave 360 for the panel.
+    EXPECT_EQ (rightPanel->getBounds(), juce::Rectangle<int> (973 - 250, 30, 250, 360));
+    EXPECT_EQ (editor->spectrumPanel->getBounds(), juce::Rectangle<int> (0, 30, 973 - 250, 340));
     click (*window, window->getLocalPoint (rightPanel->getCloseButton(), juce::Point<int> (13, 13)));
     EXPECT_FALSE (rightPanel->isVisible());
 }
@@ -413,13 +418,25 @@ TEST_F (MainMenuTest, HiddenMenuFollowsTheEditorsHeightWithoutAnimating)
 
 TEST_F (MainMenuTest, ScreenshotWithTheMenuOpen)
 {
+    const auto before = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
     showMenuAndWait();
 
     const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
     EXPECT_TRUE (quorvex_test::saveScreenshot (image, "main_menu_open.png"));
 
-    // The overlay dims the editor right of the menu; the menu itself is not dimmed.
+    // The overlay, black at alpha 0x80, dims the editor right of the menu to about half its
+    // brightness; the menu itself is not dimmed.
     const auto& lf = cmn::getAppLookAndFeel();
     EXPECT_EQ (image.getPixelAt (5, headerHeight + rowHeight * 4 + 20), lf.menuColour);
-    EXPECT_LT (image.getPixelAt (960, 10).getBrightness(), lf.toolbarColour.getBrightness() + 0.001f);
+
+    for (const auto point : { juce::Point<int> (960, 10), juce::Point<int> (600, 300), juce::Point<int> (300, 470) })
+    {
+        const auto original = before.getPixelAt (point.x, point.y);
+        const auto dimmed = image.getPixelAt (point.x, point.y);
+        const auto expected = original.overlaidWith (juce::Colours::black.withAlpha ((juce::uint8) 0x80));
+        SCOPED_TRACE (point.toString() + ": " + original.toDisplayString (false) + " -> " + dimmed.toDisplayString (false));
+        EXPECT_NEAR (dimmed.getRed(), expected.getRed(), 2);
+        EXPECT_NEAR (dimmed.getGreen(), expected.getGreen(), 2);
+        EXPECT_NEAR (dimmed.getBlue(), expected.getBlue(), 2);
+    }
 }

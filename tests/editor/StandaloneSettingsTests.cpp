@@ -6,6 +6,7 @@
 #include "cmn_PluginToolbar.h"
 #include "cmn_StndlPluginClientWnd.h"
 #include "cmn_StndlPluginHolder.h"
+#include "cmn_StndlPluginMainWnd.h"
 
 #include <memory>
 
@@ -310,4 +311,40 @@ TEST (StandaloneClientWindow, FollowsTheEditorsSize)
     editor->setSize (1100, 640);
     EXPECT_EQ (client.getWidth(), 1100);
     EXPECT_EQ (client.getHeight(), 640);
+}
+
+//==============================================================================
+// The stand-alone app's window: its title bar always offers the audio settings, also
+// once the input is unmuted and the toolbar's warning button has gone.
+TEST (StandaloneMainWindow, TitleBarButtonOpensTheAudioSettingsAlsoWithTheInputUnmuted)
+{
+    auto holder = makeHolder (std::make_unique<QuorvexProcessor>());
+    holder->muteInput = false;
+
+    cmn::StndlPluginMainWnd window (*holder);
+    window.setVisible (true);
+    auto* client = window.getClientWnd();
+    ASSERT_NE (client, nullptr);
+    auto* editor = dynamic_cast<cmn::PluginEditor*> (client->getEditor());
+    ASSERT_NE (editor, nullptr);
+    ASSERT_NE (editor->toolbar, nullptr);
+    EXPECT_FALSE (editor->toolbar->inputMutedButton->isVisible()) << "no warning while the input is live";
+
+    auto& button = window.audioSetupButton;
+    EXPECT_TRUE (button.isShowing());
+    EXPECT_TRUE (window.getTitleBarArea().contains (button.getBounds())) << button.getBounds().toString();
+    EXPECT_TRUE (quorvex_test::saveScreenshot (window.createComponentSnapshot (window.getLocalBounds(), true, 1.0f),
+                                               "standalone_window.png"));
+
+    for (int round = 0; round < 2; ++round)
+    {
+        click (window, window.getLocalPoint (&button, button.getLocalBounds().getCentre()));
+        ASSERT_TRUE (pumpUntil ([client] { return findDialog (*client) != nullptr; })) << "round " << round;
+
+        auto* dialog = findDialog (*client);
+        EXPECT_EQ (dialog->getName(), "Audio setup");
+        EXPECT_NE (findSettings (*dialog), nullptr);
+        closeDialog (*dialog);
+        EXPECT_EQ (findDialog (*client), nullptr);
+    }
 }

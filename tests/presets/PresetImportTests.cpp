@@ -90,7 +90,9 @@ TEST_F (PresetImportTest, CopyOfTheDefaultPresetAndUnreadableFilesGetTheirOwnUid
         ASSERT_TRUE (manager->findPresetInfo (id, info));
         uids.addIfNotAlreadyThere (info.guid);
         if (id == 2 || id == 3)
+        {
             EXPECT_TRUE (info.name == "default(1)" || info.name == "dropped_preset") << info.name;
+        }
     }
     EXPECT_EQ (uids.size(), 3) << "every preset keeps a uid of its own";
 }
@@ -104,4 +106,38 @@ TEST_F (PresetImportTest, DropWithoutPresetFilesChangesNothing)
     manager->filesDropped ({ dropFolder().getChildFile ("a.txt").getFullPathName() });
     EXPECT_EQ (manager->lastItemId, 2) << "no rescan";
     EXPECT_EQ (processor.presetGuid, cmn::builtInDefaultPresetGuid);
+}
+
+// The uid that the import makes from the target path may itself be taken, here by a preset
+// once saved as "Alpha" and renamed since: the import still ends, with a uid of its own.
+TEST_F (PresetImportTest, UidMadeFromATakenTargetPathIsReplacedByAnUnusedOne)
+{
+    const auto userFolder = home.presetsFolder().getChildFile ("User");
+    const auto takenUid = cmn::createGUID (userFolder.getChildFile ("Alpha.qvrx_preset").getFullPathName());
+    writePresetFile (userFolder.getChildFile ("Renamed.qvrx_preset"), takenUid, "Renamed");
+    const auto withoutUid = dropFolder().getChildFile ("a.qvrx_preset");
+    writePresetFile (withoutUid, {}, "Alpha", allParameters());
+    const auto withTakenUid = dropFolder().getChildFile ("b.QVRX_PRESET");
+    writePresetFile (withTakenUid, takenUid, "Beta", allParameters());
+    auto manager = makeManager();
+
+    manager->filesDropped ({ withoutUid.getFullPathName() });
+    EXPECT_EQ (currentName (*manager), "Alpha");
+    manager->filesDropped ({ withTakenUid.getFullPathName() });
+    EXPECT_EQ (currentName (*manager), "Beta");
+
+    ASSERT_EQ (manager->lastItemId, 4);
+    juce::StringArray uids;
+    for (int id = 1; id <= manager->lastItemId; ++id)
+    {
+        Manager::PresetInfo info;
+        ASSERT_TRUE (manager->findPresetInfo (id, info));
+        EXPECT_EQ (info.guid.length(), 38) << info.name;
+        uids.addIfNotAlreadyThere (info.guid);
+    }
+    EXPECT_EQ (uids.size(), 4) << uids.joinIntoString (" ");
+
+    Manager::PresetInfo renamed;
+    ASSERT_TRUE (manager->findPresetInfo (takenUid, renamed));
+    EXPECT_EQ (renamed.name, "Renamed");
 }
