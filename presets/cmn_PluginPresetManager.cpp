@@ -4,6 +4,8 @@
 
 #include <juce_cryptography/juce_cryptography.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 
 namespace cmn
@@ -121,6 +123,27 @@ bool writePresetDocument (const juce::XmlElement& element, const juce::File& fil
         PluginPresetManager::getFileAlerts().showWriteError ("Write error!",
                                                             "Unable to write file '" + file.getFileName() + "'");
     return written;
+}
+
+// Puts the temporary file in the preset file's place in one rename, so the preset file is
+// never missing or half-written. (The framework's move falls back to deleting the target and
+// copying when rename fails, which a write error half-way would turn into a lost preset.)
+bool replaceInOneStep (const juce::File& temporary, const juce::File& target)
+{
+   #if JUCE_WINDOWS
+    return temporary.replaceFileIn (target);
+   #else
+    return std::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
+   #endif
+}
+
+bool isOnAnotherFileSystem()
+{
+   #if JUCE_WINDOWS
+    return false;
+   #else
+    return errno == EXDEV;
+   #endif
 }
 
 PluginPresetManager::FileAlerts* installedFileAlerts = nullptr;
@@ -545,9 +568,18 @@ void PluginPresetManager::saveCurrentPreset()
     // A file deleted outside the system, folder and all, is written again at its path.
     info.file.getParentDirectory().createDirectory();
 
-    // replaceFileIn renames over the target in one step: the preset's file is never
-    // missing, and it stays as it was when both attempts fail (the temporary file stays).
-    if (temporary.replaceFileIn (info.file) || temporary.replaceFileIn (info.file))
+    // When both attempts fail the preset's file stays as it was, and so does the temporary file.
+    bool moved = replaceInOneStep (temporary, info.file) || replaceInOneStep (temporary, info.file);
+
+    // Rename cannot cross into a folder linked to another file system: there the element is
+    // written beside the preset's file, which the writer then replaces in one rename.
+    if (! moved && isOnAnotherFileSystem() && element.writeTo (info.file))
+    {
+        temporary.deleteFile();
+        moved = true;
+    }
+
+    if (moved)
     {
         setProceesorPresetGuid (info.guid);
         paramChanged = true;
