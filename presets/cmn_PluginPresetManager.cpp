@@ -338,6 +338,12 @@ void PluginPresetManager::recursiveFileSearch (juce::XmlElement& parent, const j
 
 void PluginPresetManager::parseFileToXmlElement (const juce::File& file, juce::XmlElement& element) const
 {
+    // Only plain files are read: a pipe or a device named like a preset would never end.
+    std::error_code error;
+
+    if (! std::filesystem::is_regular_file (file.getFullPathName().toStdString(), error))
+        return;
+
     if (auto root = juce::XmlDocument::parse (file))
         element = *root;
 }
