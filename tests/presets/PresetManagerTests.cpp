@@ -181,6 +181,26 @@ TEST_F (PresetManagerTest, ScanNeverWaitsOnAPipeNamedLikeAPreset)
     EXPECT_EQ (describeTree (manager->presetTree), "default#1 Real#2");
 }
 
+// The XML reader recurses once per nested element: a corrupt or crafted preset file nested
+// hundreds of thousands deep would overflow the stack and take the host down with the editor.
+TEST_F (PresetManagerTest, ScanSkipsAFileNestedTooDeepToReadAndKeepsShallowChildren)
+{
+    juce::MemoryOutputStream deep;
+    deep << "<Quorvex uid=\"" << uidFor (1) << "\" preset_name=\"Deep\">";
+    for (int i = 0; i < 400000; ++i)
+        deep << "<a>";
+    folder().createDirectory();
+    ASSERT_TRUE (folder().getChildFile ("Deep.qvrx_preset").replaceWithData (deep.getData(), deep.getDataSize()));
+
+    folder().getChildFile ("Shallow.qvrx_preset")
+        .replaceWithText ("<Quorvex uid=\"" + uidFor (2) + "\" preset_name=\"Sh/>allow\"><!-- <x><y> --><note><a/><b>"
+                          "<![CDATA[<c><d>]]></b></note></Quorvex>");
+    auto manager = makeManager();
+
+    EXPECT_EQ (describeTree (manager->presetTree), "default#1 Sh/>allow#2");
+    EXPECT_EQ (manager->presetTree.getChildElement (1)->getChildElement (0)->getTagName(), "note");
+}
+
 TEST_F (PresetManagerTest, UnnamedPresetKeepsItsEmptyName)
 {
     writePresetFile (folder().getChildFile ("Unnamed.qvrx_preset"), uidFor (1), "");
