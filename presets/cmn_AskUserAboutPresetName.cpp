@@ -25,7 +25,6 @@ PluginPresetManager::AskUserAboutPresetName::AskUserAboutPresetName (PluginPrese
 
     nameEditor.setMultiLine (false);
     nameEditor.setPasswordCharacter (0);
-    nameEditor.setIndents (0, 0);
     nameEditor.setBorder ({ 0, 0, 0, 0 });
     nameEditor.setFont (lf.normalFont);
     nameEditor.setColour (juce::TextEditor::backgroundColourId, lf.panelColour);

@@ -4,6 +4,8 @@
 
 #include <juce_cryptography/juce_cryptography.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 
 namespace cmn
@@ -121,6 +123,96 @@ bool writePresetDocument (const juce::XmlElement& element, const juce::File& fil
         PluginPresetManager::getFileAlerts().showWriteError ("Write error!",
                                                             "Unable to write file '" + file.getFileName() + "'");
     return written;
+}
+
+// Puts the temporary file in the preset file's place in one rename, so the preset file is
+// never missing or half-written. (The framework's move falls back to deleting the target and
+// copying when rename fails, which a write error half-way would turn into a lost preset.)
+bool replaceInOneStep (const juce::File& temporary, const juce::File& target)
+{
+   #if JUCE_WINDOWS
+    return temporary.replaceFileIn (target);
+   #else
+    return std::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
+   #endif
+}
+
+bool isOnAnotherFileSystem()
+{
+   #if JUCE_WINDOWS
+    return false;
+   #else
+    return errno == EXDEV;
+   #endif
+}
+
+// The XML reader recurses once per nested element, so a file nested thousands deep would
+// overflow the stack. A preset's root element has no children; anything nested deeper than
+// this is not read. Markup inside comments or character data may count as well, which can
+// only make a strange file be skipped.
+constexpr int maximumPresetNesting = 32;
+
+bool isNestedDeeperThan (const juce::String& text, int maximumDepth)
+{
+    int depth = 0;
+    bool inTag = false;
+    juce::juce_wchar quote = 0, previous = 0;
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); previous = p.getAndAdvance())
+    {
+        const auto c = *p;
+
+        if (quote != 0)
+        {
+            if (c == quote)
+                quote = 0;
+        }
+        else if (inTag)
+        {
+            if (c == '"' || c == '\'')
+                quote = c;
+            else if (c == '>')
+            {
+                inTag = false;
+
+                if (previous == '/')
+                    --depth;
+            }
+        }
+        else if (c == '<')
+        {
+            const auto next = *(p + 1);
+
+            if (next == '/')
+                --depth;
+            else if (next != '!' && next != '?')
+            {
+                inTag = true;
+
+                if (++depth > maximumDepth)
+                    return true;
+            }
+        }
+    }
+
+    return false;
+}
+
+// A preset file's root element; null for anything that is not a plain file holding a
+// readable XML document. A pipe or a device named like a preset would never end.
+std::unique_ptr<juce::XmlElement> readPresetDocument (const juce::File& file)
+{
+    std::error_code error;
+
+    if (! std::filesystem::is_regular_file (file.getFullPathName().toStdString(), error))
+        return {};
+
+    const auto text = file.loadFileAsString();
+
+    if (isNestedDeeperThan (text, maximumPresetNesting))
+        return {};
+
+    return juce::XmlDocument::parse (text);
 }
 
 PluginPresetManager::FileAlerts* installedFileAlerts = nullptr;
@@ -315,7 +407,7 @@ void PluginPresetManager::recursiveFileSearch (juce::XmlElement& parent, const j
 
 void PluginPresetManager::parseFileToXmlElement (const juce::File& file, juce::XmlElement& element) const
 {
-    if (auto root = juce::XmlDocument::parse (file))
+    if (auto root = readPresetDocument (file))
         element = *root;
 }
 
@@ -545,9 +637,18 @@ void PluginPresetManager::saveCurrentPreset()
     // A file deleted outside the system, folder and all, is written again at its path.
     info.file.getParentDirectory().createDirectory();
 
-    // replaceFileIn renames over the target in one step: the preset's file is never
-    // missing, and it stays as it was when both attempts fail (the temporary file stays).
-    if (temporary.replaceFileIn (info.file) || temporary.replaceFileIn (info.file))
+    // When both attempts fail the preset's file stays as it was, and so does the temporary file.
+    bool moved = replaceInOneStep (temporary, info.file) || replaceInOneStep (temporary, info.file);
+
+    // Rename cannot cross into a folder linked to another file system: there the element is
+    // written beside the preset's file, which the writer then replaces in one rename.
+    if (! moved && isOnAnotherFileSystem() && element.writeTo (info.file))
+    {
+        temporary.deleteFile();
+        moved = true;
+    }
+
+    if (moved)
     {
         setProceesorPresetGuid (info.guid);
         paramChanged = true;
@@ -618,7 +719,7 @@ bool PluginPresetManager::writeXmlElementToFile (juce::XmlElement& element, cons
                 // The replaced preset keeps its identity.
                 juce::XmlElement existing ("existing");
 
-                if (auto root = juce::XmlDocument::parse (file))
+                if (auto root = readPresetDocument (file))
                     existing = *root;
 
                 pending->setAttribute (presetGuidAttr, existing.getStringAttribute (presetGuidAttr));

@@ -363,6 +363,16 @@ TEST_F (PresetEditorTest, SaveChangesOfTheDefaultPresetAsksForANameThenGoesOn)
     EXPECT_EQ (naming->nameEditor.getBounds(), juce::Rectangle<int> (10, 70, 380, 27));
     EXPECT_EQ (naming->okButton.getBounds(), juce::Rectangle<int> (86, 146, 114, 24));
     EXPECT_EQ (naming->cancelButton.getBounds(), juce::Rectangle<int> (238, 146, 114, 24));
+
+    // The field loses only its border; its text keeps the usual indents.
+    const juce::TextEditor plainField;
+    const auto& lf = cmn::getAppLookAndFeel();
+    EXPECT_EQ (naming->nameEditor.getBorder(), juce::BorderSize<int> (0));
+    EXPECT_EQ (naming->nameEditor.getLeftIndent(), plainField.getLeftIndent());
+    EXPECT_EQ (naming->nameEditor.getTopIndent(), plainField.getTopIndent());
+    EXPECT_EQ (naming->nameEditor.findColour (juce::TextEditor::backgroundColourId), lf.panelColour);
+    EXPECT_EQ (naming->nameEditor.findColour (juce::TextEditor::outlineColourId), juce::Colours::transparentBlack);
+    EXPECT_EQ (naming->label.getJustificationType(), juce::Justification (juce::Justification::bottomLeft));
     saveScreenshot (*editor, "save_as_question");
 
     naming->nameEditor.setText ("Fat", false);

@@ -1,5 +1,9 @@
 #include "PresetTestSupport.h"
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace presets_test;
 using Manager = cmn::PluginPresetManager;
 
@@ -258,6 +262,63 @@ TEST_F (PresetFileTest, FailedMoveLeavesWhatIsAtThePresetPathAndKeepsTheChanges)
     // The scan ignores the temporary file.
     manager->scanAllPresets();
     EXPECT_EQ (manager->lastItemId, 1);
+}
+
+// A "User" folder linked to another file system, where rename(2) cannot reach: saving over a
+// preset there must still never leave the preset's path empty. The fault: only one more file
+// can be opened during the save, so any copy that needs two handles fails half-way.
+TEST_F (PresetFileTest, SavingOverAPresetOnAnotherFileSystemNeverLosesItsFile)
+{
+    const juce::File otherFileSystem ("/dev/shm");
+    struct stat homeInfo {}, otherInfo {};
+
+    if (! otherFileSystem.isDirectory() || ::stat (home.home.getFullPathName().toRawUTF8(), &homeInfo) != 0
+        || ::stat (otherFileSystem.getFullPathName().toRawUTF8(), &otherInfo) != 0 || homeInfo.st_dev == otherInfo.st_dev)
+        GTEST_SKIP() << "no second file system at /dev/shm";
+
+    const auto linkedUser = otherFileSystem.getChildFile ("quorvex_linked_user_" + juce::Uuid().toDashedString());
+    const auto file = linkedUser.getChildFile ("Bass.qvrx_preset");
+    const struct RemoveAtEnd { juce::File folder; ~RemoveAtEnd() { folder.deleteRecursively(); } } removeAtEnd { linkedUser };
+    writePresetFile (file, uidFor (1), "Bass", allParameters());
+    folder().createDirectory();
+    ASSERT_TRUE (linkedUser.createSymbolicLink (folder().getChildFile ("User"), false));
+
+    auto manager = makeManager();
+    ASSERT_TRUE (manager->loadPresetState (2));
+    ASSERT_TRUE (current (*manager).isUser);
+
+    for (const bool fewHandles : { false, true })
+    {
+        SCOPED_TRACE (fewHandles ? "one free file handle" : "all file handles");
+        const float treble = fewHandles ? 0.6f : 0.2f;
+        parameter (processor, "treble")->setValueNotifyingHost (treble);
+
+        rlimit before {};
+        ASSERT_EQ (::getrlimit (RLIMIT_NOFILE, &before), 0);
+
+        if (fewHandles)
+        {
+            const int lowestFree = ::dup (0);
+            ASSERT_GE (lowestFree, 0);
+            ::close (lowestFree);
+            rlimit limited = before;
+            limited.rlim_cur = (rlim_t) lowestFree + 1;
+            ASSERT_EQ (::setrlimit (RLIMIT_NOFILE, &limited), 0);
+        }
+
+        manager->saveCurrentPreset();
+        ASSERT_EQ (::setrlimit (RLIMIT_NOFILE, &before), 0);
+
+        auto saved = juce::XmlDocument::parse (file);
+        ASSERT_NE (saved, nullptr) << "the preset's file is gone";
+        EXPECT_EQ (saved->getStringAttribute ("uid"), uidFor (1));
+        EXPECT_NEAR (saved->getDoubleAttribute ("treble"), treble, 1.0e-6);
+        EXPECT_FALSE (current (*manager).hasChanges);
+        EXPECT_TRUE (temporaryFiles().isEmpty());
+        EXPECT_EQ (linkedUser.getNumberOfChildFiles (juce::File::findFiles), 1) << "no writer's leftovers beside it";
+    }
+
+    EXPECT_TRUE (alerts.errors.isEmpty());
 }
 
 TEST_F (PresetFileTest, UnwritablePresetFolderLeavesThePresetFileUntouched)

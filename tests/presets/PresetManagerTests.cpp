@@ -2,6 +2,10 @@
 
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace presets_test;
 using Manager = cmn::PluginPresetManager;
 
@@ -140,6 +144,61 @@ TEST_F (PresetManagerTest, ScanTakesOnlyPresetFilesWithAUid)
     names.sort (false);
     EXPECT_EQ (names, juce::StringArray ("Hidden", "Upper", "default")) << names.joinIntoString (",");
     EXPECT_NE (describeTree (manager->presetTree).indexOf ("[EmptyFolder]"), -1);
+}
+
+// A named pipe with the preset extension has no end to read to: the scan must not wait on it
+// (the editor would hang while it opens). A helper stands by to unblock a reader if one waits.
+TEST_F (PresetManagerTest, ScanNeverWaitsOnAPipeNamedLikeAPreset)
+{
+    const auto pipe = folder().getChildFile ("Pipe.qvrx_preset");
+    folder().createDirectory();
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    writePresetFile (folder().getChildFile ("Real.qvrx_preset"), uidFor (1), "Real");
+
+    std::atomic<bool> scanned { false }, readerWasWaiting { false };
+    std::thread standBy ([&]
+    {
+        const auto giveUp = juce::Time::getMillisecondCounter() + 3000;
+
+        while (! scanned && juce::Time::getMillisecondCounter() < giveUp)
+        {
+            // Opening the writing end without blocking succeeds only while someone reads.
+            if (const int fd = ::open (pipe.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK); fd >= 0)
+            {
+                readerWasWaiting = true;
+                ::close (fd);
+            }
+
+            juce::Thread::sleep (10);
+        }
+    });
+
+    auto manager = makeManager();
+    scanned = true;
+    standBy.join();
+
+    EXPECT_FALSE (readerWasWaiting.load()) << "the scan opened the pipe and waited for a writer";
+    EXPECT_EQ (describeTree (manager->presetTree), "default#1 Real#2");
+}
+
+// The XML reader recurses once per nested element: a corrupt or crafted preset file nested
+// hundreds of thousands deep would overflow the stack and take the host down with the editor.
+TEST_F (PresetManagerTest, ScanSkipsAFileNestedTooDeepToReadAndKeepsShallowChildren)
+{
+    juce::MemoryOutputStream deep;
+    deep << "<Quorvex uid=\"" << uidFor (1) << "\" preset_name=\"Deep\">";
+    for (int i = 0; i < 400000; ++i)
+        deep << "<a>";
+    folder().createDirectory();
+    ASSERT_TRUE (folder().getChildFile ("Deep.qvrx_preset").replaceWithData (deep.getData(), deep.getDataSize()));
+
+    folder().getChildFile ("Shallow.qvrx_preset")
+        .replaceWithText ("<Quorvex uid=\"" + uidFor (2) + "\" preset_name=\"Sh/>allow\"><!-- <x><y> --><note><a/><b>"
+                          "<![CDATA[<c><d>]]></b></note></Quorvex>");
+    auto manager = makeManager();
+
+    EXPECT_EQ (describeTree (manager->presetTree), "default#1 Sh/>allow#2");
+    EXPECT_EQ (manager->presetTree.getChildElement (1)->getChildElement (0)->getTagName(), "note");
 }
 
 TEST_F (PresetManagerTest, UnnamedPresetKeepsItsEmptyName)
