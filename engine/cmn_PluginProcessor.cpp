@@ -280,7 +280,7 @@ void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
         state.addChildElement (params.release());
 
     auto* other = state.createNewChildElement ("otherState");
-    other->setAttribute ("preset_uid", presetGuid);
+    other->setAttribute ("preset_uid", getPresetGuid());
     other->setAttribute ("wnd.x", editorWidth);
     other->setAttribute ("wnd.y", editorHeight);
     other->setAttribute ("ctrl.x", (double) controlPanelPosition.x);
@@ -314,7 +314,7 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     if (const auto* other = childElement (*xml, 1))
     {
-        presetGuid = other->getStringAttribute ("preset_uid");
+        setPresetGuid (other->getStringAttribute ("preset_uid"));
         editorWidth = other->hasAttribute ("wnd.x") ? other->getIntAttribute ("wnd.x") : -1;
         editorHeight = other->hasAttribute ("wnd.y") ? other->getIntAttribute ("wnd.y") : -1;
 
@@ -344,6 +344,18 @@ void PluginProcessor::addMissingParameters (juce::ValueTree& params) const
         if (auto* rawValue = valueTreeState.getRawParameterValue (id))
             params.appendChild (juce::ValueTree (paramType, { { idProperty, id }, { valueProperty, rawValue->load() } }), nullptr);
     }
+}
+
+juce::String PluginProcessor::getPresetGuid() const
+{
+    const juce::ScopedLock sl (presetGuidLock);
+    return presetGuid;
+}
+
+void PluginProcessor::setPresetGuid (const juce::String& guid)
+{
+    const juce::ScopedLock sl (presetGuidLock);
+    presetGuid = guid;
 }
 
 //==============================================================================

@@ -120,6 +120,13 @@ public:
     juce::XmlElement defaultState { "Quorvex" };
     juce::String presetGuid { builtInDefaultPresetGuid };
 
+    // A host may save or restore the state on a thread of its own while the preset manager
+    // changes the current preset on the message thread: presetGuid is read and written
+    // through these two, under presetGuidLock.
+    juce::String getPresetGuid() const;
+    void setPresetGuid (const juce::String& guid);
+    juce::CriticalSection presetGuidLock;
+
 protected:
     // The entry of smoothedValues for an id, or null. Resolve once, outside the audio loop.
     ParamSmoothedValue* findSmoothedValue (const juce::String& paramID) noexcept;

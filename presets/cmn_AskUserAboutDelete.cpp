@@ -66,7 +66,7 @@ void PluginPresetManager::deleteCurrentPresetAskUser()
     if (findEditorOfSelector() == nullptr || ! findCurrentPresetInfo (current))
         return;
 
-    auto* question = new AskUserAboutDelete (this, processor.presetGuid);
+    auto* question = new AskUserAboutDelete (this, processor.getPresetGuid());
     question->setSize (AskUserAboutDelete::width, AskUserAboutDelete::height);
     showQuestion ("Delete Preset", question);
 }

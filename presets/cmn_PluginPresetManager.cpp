@@ -424,7 +424,7 @@ void PluginPresetManager::recursivePresetNameAdd (juce::XmlElement& parent, Plug
             if (text.isEmpty())
                 text = unnamedPresetText;
 
-            if (child->getStringAttribute (presetGuidAttr) == processor.presetGuid)
+            if (child->getStringAttribute (presetGuidAttr) == processor.getPresetGuid())
                 selectedId = counter;
 
             combo.addItem (text, counter);
@@ -449,7 +449,7 @@ void PluginPresetManager::fillPresetInfo (const juce::XmlElement& element, Prese
     info.file = element.hasAttribute (presetFileAttr) ? juce::File (element.getStringAttribute (presetFileAttr))
                                                       : juce::File();
     info.isUser = element.getBoolAttribute (presetUserAttr);
-    info.hasChanges = info.guid == processor.presetGuid && ! processor.isStateEqual (element);
+    info.hasChanges = info.guid == processor.getPresetGuid() && ! processor.isStateEqual (element);
 }
 
 bool PluginPresetManager::findPresetInfo (const juce::String& guid, PresetInfo& info, const juce::XmlElement* parent) const
@@ -496,7 +496,7 @@ bool PluginPresetManager::findPresetInfo (const juce::File& file, PresetInfo& in
 
 bool PluginPresetManager::findCurrentPresetInfo (PresetInfo& info) const
 {
-    return findPresetInfo (processor.presetGuid, info);
+    return findPresetInfo (processor.getPresetGuid(), info);
 }
 
 //==============================================================================
@@ -517,8 +517,8 @@ bool PluginPresetManager::loadPresetState (int itemId, juce::XmlElement* parent)
 
 void PluginPresetManager::setProceesorPresetGuid (const juce::String& guid)
 {
-    if (processor.presetGuid != guid)
-        processor.presetGuid = guid;
+    if (processor.getPresetGuid() != guid)
+        processor.setPresetGuid (guid);
     else
         updateCurrentPresetXml();
 
@@ -530,10 +530,10 @@ void PluginPresetManager::setProceesorPresetGuid (const juce::String& guid)
 
 bool PluginPresetManager::updateCurrentPresetXml (const juce::XmlElement* parent)
 {
-    if (processor.presetGuid.isEmpty())
+    if (processor.getPresetGuid().isEmpty())
         return false;
 
-    if (auto* element = findElementByGuid (parent != nullptr ? *parent : presetTree, processor.presetGuid))
+    if (auto* element = findElementByGuid (parent != nullptr ? *parent : presetTree, processor.getPresetGuid()))
     {
         processor.saveStateToXml (*element);
         return true;

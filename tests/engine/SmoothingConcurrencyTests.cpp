@@ -226,3 +226,43 @@ TEST (StateConcurrency, SnapshotLoadsAndStateRestoresWhileRendering)
     EXPECT_EQ (badSamples.load(), 0);
     EXPECT_GT (round, 10);
 }
+
+// A host saving and restoring its project on a thread of its own while the preset
+// manager switches the current preset on the message thread: the uid string is never
+// read while it is being replaced, and every saved uid is one that was set whole.
+TEST (StateConcurrency, PresetUidSurvivesHostSavesAndRestoresOnAnotherThread)
+{
+    EngineHarness h;
+    const juce::StringArray uids { "{11111111-1111-1111-1111-111111111111}", "{22222222-2222-2222-2222-222222222222}",
+                                   juce::String (cmn::builtInDefaultPresetGuid) };
+    std::atomic<bool> hostDone { false };
+    std::atomic<int> foreignUids { 0 };
+
+    std::thread host ([&] {
+        juce::MemoryBlock block;
+
+        for (int i = 0; i < 400; ++i)
+        {
+            h.processor.getStateInformation (block);
+
+            if (auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize()))
+                if (auto* other = xml->getChildByName ("otherState"))
+                    if (! uids.contains (other->getStringAttribute ("preset_uid")))
+                        ++foreignUids;
+
+            if (i % 3 == 0)
+                h.processor.setStateInformation (block.getData(), (int) block.getSize());
+        }
+
+        hostDone = true;
+    });
+
+    for (int i = 0; ! hostDone; ++i)
+    {
+        h.processor.setPresetGuid (uids[i % 2]);
+        EXPECT_TRUE (uids.contains (h.processor.getPresetGuid()));
+    }
+
+    host.join();
+    EXPECT_EQ (foreignUids.load(), 0);
+}
