@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <dlfcn.h>
 
 namespace
@@ -18,6 +20,25 @@ void ignoreXErrors()
         if (auto* setHandler = reinterpret_cast<SetErrorHandler> (dlsym (x11, "XSetErrorHandler")))
             setHandler ([] (void*, void*) { return 0; });
 }
+
+// No test may read or write a real user's presets or settings: the whole process, and
+// every plug-in or app it starts, sees a fresh, empty home folder.
+std::string useFreshHomeFolder()
+{
+    char pattern[] = "/tmp/quorvex-test-home-XXXXXX";
+
+    if (mkdtemp (pattern) == nullptr)
+    {
+        std::perror ("quorvex tests: no temporary home folder");
+        std::exit (2);
+    }
+
+    const std::string root (pattern);
+    setenv ("HOME", root.c_str(), 1);
+    setenv ("XDG_CONFIG_HOME", (root + "/.config").c_str(), 1);
+    setenv ("XDG_DOCUMENTS_DIR", (root + "/Documents").c_str(), 1);
+    return root;
+}
 } // namespace
 
 // One JUCE initialiser for the whole test process: the message manager exists for
@@ -25,8 +46,11 @@ void ignoreXErrors()
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
+    const auto home = useFreshHomeFolder();
     juce::ScopedJuceInitialiser_GUI juce;
     juce::Desktop::getInstance(); // opens the X display
     ignoreXErrors();
-    return RUN_ALL_TESTS();
+    const auto result = RUN_ALL_TESTS();
+    juce::File (home).deleteRecursively();
+    return result;
 }
