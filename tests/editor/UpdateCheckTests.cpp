@@ -268,7 +268,7 @@ TEST (UpdateCheckEvaluation, DocumentsAgainstBuild100)
         bool newer;
     };
 
-    const juce::String download = "https://vantrel.example/download/quorvex-1.0.1.zip";
+    const juce::String download = "https://127.0.0.1:1/download/quorvex-1.0.1.zip";
     const auto otherPlatform = juce::String (PluginLatestVersionChecker::getPlatformKey() == "Windows" ? "Linux" : "Windows");
 
     LoopbackHttpServer server;
@@ -333,8 +333,8 @@ TEST (UpdateCheckEvaluation, DocumentsAgainstBuild100)
 TEST (UpdateCheckEvaluation, SizeMayBeANumberOrText)
 {
     LoopbackHttpServer server;
-    server.setRoute ("/a/Quorvex.json", Response::json (documentWith (entry ("1.2.0", "https://x.example/d", "", "4567"))));
-    server.setRoute ("/b/Quorvex.json", Response::json (documentWith (entry ("1.2.0", "https://x.example/d", "", "\"89 bytes\""))));
+    server.setRoute ("/a/Quorvex.json", Response::json (documentWith (entry ("1.2.0", "https://127.0.0.1:1/d", "", "4567"))));
+    server.setRoute ("/b/Quorvex.json", Response::json (documentWith (entry ("1.2.0", "https://127.0.0.1:1/d", "", "\"89 bytes\""))));
 
     PluginLatestVersionChecker a (webSettings (server.getUrl ("/a"))), b (webSettings (server.getUrl ("/b")));
     RecordingListener la, lb;
@@ -350,7 +350,7 @@ TEST (UpdateCheckEvaluation, SizeMayBeANumberOrText)
 TEST (UpdateCheckEvaluation, SlowServerTimesOutAsUpToDate)
 {
     LoopbackHttpServer server;
-    server.setRoute ("/Quorvex.json", Response::slow (8000, documentWith (entry ("1.0.1", "https://x.example/d"))));
+    server.setRoute ("/Quorvex.json", Response::slow (8000, documentWith (entry ("1.0.1", "https://127.0.0.1:1/d"))));
 
     auto settings = webSettings (server.getBaseUrl());
     settings.documentTimeoutMs = 1000;
@@ -382,7 +382,7 @@ TEST (UpdateCheckEvaluation, UnreachableSiteEndsAsUpToDate)
 TEST (UpdateCheckRequests, SecondRequestWhileOneRunsIsDroppedAndListenersAreClearedAfterEachCheck)
 {
     LoopbackHttpServer server;
-    server.setRoute ("/Quorvex.json", Response::json (documentWith (entry ("1.0.0", "https://x.example/d"))));
+    server.setRoute ("/Quorvex.json", Response::json (documentWith (entry ("1.0.0", "https://127.0.0.1:1/d"))));
 
     PluginLatestVersionChecker checker (webSettings (server.getBaseUrl()));
     RecordingListener first, second;
@@ -410,7 +410,7 @@ TEST (UpdateCheckRequests, SecondRequestWhileOneRunsIsDroppedAndListenersAreClea
 TEST (UpdateCheckRequests, ResultArrivesOneSecondAfterTheDocument)
 {
     LoopbackHttpServer server;
-    server.setRoute ("/Quorvex.json", Response::json (documentWith (entry ("1.0.1", "https://x.example/d"))));
+    server.setRoute ("/Quorvex.json", Response::json (documentWith (entry ("1.0.1", "https://127.0.0.1:1/d"))));
     PluginLatestVersionChecker checker (webSettings (server.getBaseUrl()));
     RecordingListener listener;
 
@@ -464,7 +464,7 @@ TEST (UpdateCheckProbe, FirstSiteThatAnswersEndsTheProbe)
 TEST (UpdateCheckConcurrency, DestroyingTheCheckerDuringARequestDoesNotWaitForTheNetwork)
 {
     LoopbackHttpServer server;
-    server.setRoute ("/Quorvex.json", Response::slow (9000, documentWith (entry ("1.0.1", "https://x.example/d"))));
+    server.setRoute ("/Quorvex.json", Response::slow (9000, documentWith (entry ("1.0.1", "https://127.0.0.1:1/d"))));
 
     auto checker = std::make_unique<PluginLatestVersionChecker> (webSettings (server.getBaseUrl()));
     RecordingListener listener;
@@ -482,7 +482,7 @@ TEST (UpdateCheckConcurrency, DestroyingTheCheckerDuringARequestDoesNotWaitForTh
 TEST (UpdateCheckConcurrency, DestroyingTheCheckerBeforeTheHandOverShowsNothing)
 {
     LoopbackHttpServer server;
-    server.setRoute ("/Quorvex.json", Response::json (documentWith (entry ("1.0.1", "https://x.example/d"))));
+    server.setRoute ("/Quorvex.json", Response::json (documentWith (entry ("1.0.1", "https://127.0.0.1:1/d"))));
 
     auto checker = std::make_unique<PluginLatestVersionChecker> (webSettings (server.getBaseUrl()));
     RecordingListener listener;
@@ -524,7 +524,7 @@ public:
 
     void serveVersion (const juce::String& version)
     {
-        server.setRoute ("/Quorvex.json", Response::json (documentWith (entry (version, "https://vantrel.example/get", "Notes"))));
+        server.setRoute ("/Quorvex.json", Response::json (documentWith (entry (version, "https://127.0.0.1:1/get", "Notes"))));
     }
 
     LoopbackHttpServer server;
@@ -637,7 +637,7 @@ TEST_F (UpdateCheckInEditor, EditorClosedBeforeThePostedCallRunsDoesNothing)
 
 TEST_F (UpdateCheckInEditor, EditorClosingDuringACheckShowsNothingAndDoesNotHang)
 {
-    server.setRoute ("/Quorvex.json", Response::slow (9000, documentWith (entry ("1.0.1", "https://x.example/d"))));
+    server.setRoute ("/Quorvex.json", Response::slow (9000, documentWith (entry ("1.0.1", "https://127.0.0.1:1/d"))));
     PluginLatestVersionChecker::checkForLatestUpdate (*editor);
     ASSERT_TRUE (pumpUntil ([&] { return server.getRequestCount ("/Quorvex.json") > 0; }));
 
@@ -782,7 +782,7 @@ public:
 
 TEST_F (NewVersionWindow, ContentLayoutAndTexts)
 {
-    auto checker = checkerWithNewVersion ("https://vantrel.example/get/quorvex", "Line one.\nLine two.");
+    auto checker = checkerWithNewVersion ("https://127.0.0.1:1/get/quorvex", "Line one.\nLine two.");
     auto* window = open (*checker);
     ASSERT_NE (window, nullptr);
 
@@ -849,7 +849,7 @@ TEST_F (NewVersionWindow, ContentLayoutAndTexts)
 
 TEST_F (NewVersionWindow, IconIsDrawnInItsSquare)
 {
-    auto checker = checkerWithNewVersion ("https://vantrel.example/get");
+    auto checker = checkerWithNewVersion ("https://127.0.0.1:1/get");
     auto* window = open (*checker);
     ASSERT_NE (window, nullptr);
     auto* content = window->getContentComponent();
@@ -863,7 +863,7 @@ TEST_F (NewVersionWindow, IconIsDrawnInItsSquare)
 
 TEST_F (NewVersionWindow, OkEndsWithOneAndThenOpensTheDownloadAddress)
 {
-    auto checker = checkerWithNewVersion ("https://vantrel.example/get/quorvex?os=linux");
+    auto checker = checkerWithNewVersion ("https://127.0.0.1:1/get/quorvex?os=linux");
     auto* window = open (*checker);
     ASSERT_NE (window, nullptr);
 
@@ -871,12 +871,12 @@ TEST_F (NewVersionWindow, OkEndsWithOneAndThenOpensTheDownloadAddress)
     ASSERT_TRUE (closes (window));
 
     EXPECT_EQ (result, 1);
-    EXPECT_EQ (launches.openedAddresses, juce::StringArray ("https://vantrel.example/get/quorvex?os=linux"));
+    EXPECT_EQ (launches.openedAddresses, juce::StringArray ("https://127.0.0.1:1/get/quorvex?os=linux"));
 }
 
 TEST_F (NewVersionWindow, CancelEscapeAndCloseOpenNothing)
 {
-    auto checker = checkerWithNewVersion ("https://vantrel.example/get");
+    auto checker = checkerWithNewVersion ("https://127.0.0.1:1/get");
 
     {
         auto* window = open (*checker);
@@ -909,9 +909,9 @@ TEST_F (NewVersionWindow, AddressesOtherThanWebPagesAreNeverOpened)
         "file:///etc/passwd",
         "javascript:alert(1)",
         "smb://server/share/setup.exe",
-        "https://vantrel.example/$(touch /tmp/quorvex_pwned)",
-        "https://vantrel.example/`id`",
-        "https://vantrel.example/\"; touch /tmp/quorvex_pwned; \"",
+        "https://127.0.0.1:1/$(touch /tmp/quorvex_pwned)",
+        "https://127.0.0.1:1/`id`",
+        "https://127.0.0.1:1/\"; touch /tmp/quorvex_pwned; \"",
     };
 
     for (const auto& address : hostile)
@@ -932,19 +932,19 @@ TEST_F (NewVersionWindow, AddressesOtherThanWebPagesAreNeverOpened)
 
 TEST_F (NewVersionWindow, WindowOutlivesTheChecker)
 {
-    auto checker = checkerWithNewVersion ("https://vantrel.example/get");
+    auto checker = checkerWithNewVersion ("https://127.0.0.1:1/get");
     auto* window = open (*checker);
     ASSERT_NE (window, nullptr);
     checker.reset();
 
     button (*window, "OK Button")->triggerClick();
     ASSERT_TRUE (closes (window));
-    EXPECT_EQ (launches.openedAddresses, juce::StringArray ("https://vantrel.example/get"));
+    EXPECT_EQ (launches.openedAddresses, juce::StringArray ("https://127.0.0.1:1/get"));
 }
 
 TEST_F (NewVersionWindow, EmptyReleaseNotesStillOpenTheWindow)
 {
-    auto checker = checkerWithNewVersion ("https://vantrel.example/get", "");
+    auto checker = checkerWithNewVersion ("https://127.0.0.1:1/get", "");
     auto* window = open (*checker);
     ASSERT_NE (window, nullptr);
     auto* notes = dynamic_cast<juce::TextEditor*> (findChildNamed (*window->getContentComponent(), "Change Log"));
@@ -962,24 +962,24 @@ TEST (ExternalLauncherTest, OnlyPlainWebAddressesAreOpened)
     };
 
     const Case cases[] = {
-        { "https://vantrel.example/products", true },
-        { "http://vantrel.example", true },
-        { "HTTPS://vantrel.example/a?b=c&d=%20e#top", true },
+        { "https://127.0.0.1:1/products", true },
+        { "http://127.0.0.1:1", true },
+        { "HTTPS://127.0.0.1:1/a?b=c&d=%20e#top", true },
         { "https://127.0.0.1:8080/x", true },
-        { "ftp://vantrel.example/file", false },
+        { "ftp://127.0.0.1:1/file", false },
         { "file:///etc/passwd", false },
         { "javascript:alert(1)", false },
-        { "mailto:someone@vantrel.example", false },
+        { "mailto:someone@127.0.0.1", false },
         { "https://", false },
         { "https:///path", false },
-        { "vantrel.example/products", false },
-        { "https://vantrel.example/$(reboot)", false },
-        { "https://vantrel.example/`id`", false },
-        { "https://vantrel.example/a\\b", false },
-        { "https://vantrel.example/\"x\"", false },
-        { "https://vantrel.example/a b", false },
-        { "https://vantrel.example/\nx", false },
-        { "https://vantr\xc3\xa9l.example/", false },
+        { "127.0.0.1:1/products", false },
+        { "https://127.0.0.1:1/$(reboot)", false },
+        { "https://127.0.0.1:1/`id`", false },
+        { "https://127.0.0.1:1/a\\b", false },
+        { "https://127.0.0.1:1/\"x\"", false },
+        { "https://127.0.0.1:1/a b", false },
+        { "https://127.0.0.1:1/\nx", false },
+        { "https://127.0.0.1:1/vantr\xc3\xa9l", false },
     };
 
     for (const auto& c : cases)
@@ -994,9 +994,9 @@ TEST (ExternalLauncherTest, NewestRecorderTakesTheCalls)
     cmn::ExternalLauncher::Recorder outer;
     {
         cmn::ExternalLauncher::Recorder inner;
-        EXPECT_TRUE (cmn::ExternalLauncher::launchInDefaultBrowser (juce::URL ("https://vantrel.example/a")));
+        EXPECT_TRUE (cmn::ExternalLauncher::launchInDefaultBrowser (juce::URL ("https://127.0.0.1:1/a")));
         EXPECT_FALSE (cmn::ExternalLauncher::launchInDefaultBrowser (juce::URL ("file:///etc/passwd")));
-        EXPECT_EQ (inner.openedAddresses, juce::StringArray ("https://vantrel.example/a"));
+        EXPECT_EQ (inner.openedAddresses, juce::StringArray ("https://127.0.0.1:1/a"));
         EXPECT_EQ (inner.refused, juce::StringArray ("file:///etc/passwd"));
     }
 
