@@ -28,12 +28,11 @@ void LevelMeasurer::processBuffer (juce::AudioBuffer<float>& buffer, int numSamp
             peak = juce::jmax (std::abs (range.getStart()), std::abs (range.getEnd()));
         }
 
+        // A NaN peak (from NaN samples) fails the test and reads as silence.
         const auto dB = peak > 0.0f ? 20.0f * std::log10 (peak) : silenceLevel;
 
         for (auto* client : clients)
         {
-            // A NaN peak (NaN samples) is no level: it must not land in a slot a meter reads.
-            if (! std::isnan (dB))
             {
                 const juce::SpinLock::ScopedLockType cl (client->lock);
 

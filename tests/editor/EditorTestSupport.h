@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "MouseInjection.h"
 #include "QuorvexEditor.h"
 #include "QuorvexProcessor.h"
 #include "cmn_PluginControlPanel.h"
@@ -108,11 +109,7 @@ inline juce::MouseEvent makeMouseEvent (juce::Component& component, juce::Point<
 // would deliver it (hit-testing, enter and exit take their real paths).
 inline void sendPointer (juce::Component& top, juce::Point<float> position, juce::ModifierKeys mods = {})
 {
-    static juce::int64 time = juce::Time::currentTimeMillis();
-    time += 1000; // far apart: never a double click
-    top.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, mods,
-                                     juce::MouseInputSource::defaultPressure,
-                                     juce::MouseInputSource::defaultOrientation, time);
+    mouse_injection::send (top, position, mods, mouse_injection::nextEventTime());
 }
 
 inline juce::File screenshotFolder()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MouseInjection.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -35,20 +37,12 @@ inline bool slideHasEnded (juce::Component& panel)
     return ! juce::Desktop::getInstance().getAnimator().isAnimating (&panel);
 }
 
-inline juce::int64 nextEventTime()
-{
-    // Far enough apart that no two presses make a double click.
-    static juce::int64 time = juce::Time::currentTimeMillis();
-    time += 1000;
-    return time;
-}
+using mouse_injection::nextEventTime;
+using mouse_injection::pressKey;
 
 inline void sendMouse (juce::Component& window, juce::Point<int> position, juce::ModifierKeys mods, juce::int64 time)
 {
-    auto* peer = window.getPeer();
-    jassert (peer != nullptr);
-    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position.toFloat(), mods,
-                            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
+    mouse_injection::send (window, position.toFloat(), mods, time);
 }
 
 // A click at a point in the window's coordinates.
@@ -77,13 +71,6 @@ inline void drag (juce::Component& window, juce::Point<int> from, std::initializ
     }
 
     sendMouse (window, last, {}, ++t);
-}
-
-inline bool pressKey (juce::Component& window, const juce::KeyPress& key)
-{
-    auto* peer = window.getPeer();
-    jassert (peer != nullptr);
-    return peer->handleKeyPress (key);
 }
 
 // A top-level window on the desktop, for components that need a peer.
