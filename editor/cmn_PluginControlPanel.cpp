@@ -119,7 +119,7 @@ void PluginControlPanel::mouseDrag (const juce::MouseEvent& e)
         return;
 
     const auto newCentre = dragAnchor + e.getOffsetFromDragStart();
-    editor.pluginProcessor.controlPanelPosition = editor.getControlPanelPosition (newCentre);
+    editor.pluginProcessor.setControlPanelPosition (editor.getControlPanelPosition (newCentre));
     editor.updateControlPanelPosition();
 }
 

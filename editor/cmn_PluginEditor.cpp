@@ -186,10 +186,7 @@ void PluginEditor::resized()
 
     // Only sizes chosen after the second construction phase belong to the user.
     if (initialised)
-    {
-        pluginProcessor.editorWidth = width;
-        pluginProcessor.editorHeight = height;
-    }
+        pluginProcessor.setEditorSize (width, height);
 
     auto rest = height;
     auto toolbarHeight = 0;
@@ -295,7 +292,7 @@ void PluginEditor::updateControlPanelPosition()
         return;
 
     const auto area = getControlPanelArea();
-    const auto position = pluginProcessor.controlPanelPosition;
+    const auto position = pluginProcessor.controlPanelPosition();
     const auto panelWidth = controlPanel->getWidth();
     const auto panelHeight = controlPanel->getHeight();
 

@@ -168,8 +168,8 @@ juce::AudioProcessorEditor* QuorvexProcessor::createEditor()
     auto* editor = new QuorvexEditor (*this);
 
     // -1 x -1 means no editor has stored its size yet; any other pair is used as stored.
-    const auto size = editorWidth == -1 && editorHeight == -1 ? editor->getDefaultEditorSize()
-                                                              : std::make_pair (editorWidth, editorHeight);
+    const auto stored = getEditorSize();
+    const auto size = stored.first == -1 && stored.second == -1 ? editor->getDefaultEditorSize() : stored;
     editor->setBounds (editor->getX(), editor->getY(), juce::jmax (0, size.first), juce::jmax (0, size.second));
     editor->initialise();
     return editor;

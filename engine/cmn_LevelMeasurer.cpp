@@ -47,16 +47,27 @@ void LevelMeasurer::processBuffer (juce::AudioBuffer<float>& buffer, int numSamp
     }
 }
 
+template <typename Change>
+void LevelMeasurer::changeClients (Change&& change)
+{
+    const juce::ScopedLock changing (clientChangeLock);
+
+    // Only list changes write `clients`, and they take turns, so it is read here without `lock`.
+    auto changed = clients;
+    change (changed);
+
+    const juce::ScopedLock sl (lock);
+    clients.swapWith (changed);
+} // the old list's storage is freed here, after `lock` is released
+
 void LevelMeasurer::addClient (Client& client)
 {
-    const juce::ScopedLock sl (lock);
-    clients.add (&client);
+    changeClients ([&client] (juce::Array<Client*>& list) { list.add (&client); });
 }
 
 void LevelMeasurer::removeClient (Client& client)
 {
-    const juce::ScopedLock sl (lock);
-    clients.removeFirstMatchingValue (&client);
+    changeClients ([&client] (juce::Array<Client*>& list) { list.removeFirstMatchingValue (&client); });
 }
 
 void LevelMeasurer::reset()

@@ -32,12 +32,20 @@ public:
 
     void processBuffer (juce::AudioBuffer<float>& buffer, int numSamples);
 
+    // Message thread. The changed list is built outside `lock`; under it the audio thread's
+    // pass only ever waits for the old and the new list to be swapped, never for the allocator.
     void addClient (Client& client);
     void removeClient (Client& client);
     void reset();
 
     juce::Array<Client*> clients;
     juce::CriticalSection lock;
+
+private:
+    template <typename Change>
+    void changeClients (Change&& change);
+
+    juce::CriticalSection clientChangeLock; // one list change at a time; never taken by the audio thread
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LevelMeasurer)
 };

@@ -2,6 +2,7 @@
 #include "cmn_LevelRange.h"
 
 #include <cfloat>
+#include <cstring>
 
 namespace cmn
 {
@@ -81,6 +82,32 @@ const juce::XmlElement* childElement (const juce::XmlElement& parent, int index)
 
     return nullptr;
 }
+
+// Two 32-bit halves in one word, so that a pair is stored and loaded in one piece.
+juce::uint64 packPair (juce::uint32 first, juce::uint32 second) noexcept
+{
+    return ((juce::uint64) first << 32) | second;
+}
+
+juce::uint32 firstOf (juce::uint64 packed) noexcept { return (juce::uint32) (packed >> 32); }
+juce::uint32 secondOf (juce::uint64 packed) noexcept { return (juce::uint32) packed; }
+
+juce::uint32 floatBits (float f) noexcept
+{
+    juce::uint32 bits;
+    std::memcpy (&bits, &f, sizeof (bits));
+    return bits;
+}
+
+float floatFromBits (juce::uint32 bits) noexcept
+{
+    float f;
+    std::memcpy (&f, &bits, sizeof (f));
+    return f;
+}
+
+juce::uint64 packSize (int width, int height) noexcept { return packPair ((juce::uint32) width, (juce::uint32) height); }
+juce::uint64 packPosition (juce::Point<float> p) noexcept { return packPair (floatBits (p.x), floatBits (p.y)); }
 } // namespace
 
 //==============================================================================
@@ -88,7 +115,9 @@ PluginProcessor::PluginProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      valueTreeState (*this, &undoManager, "params", createParameterLayout())
+      valueTreeState (*this, &undoManager, "params", createParameterLayout()),
+      editorSize (packSize (-1, -1)),
+      controlPanelPositionBits (packPosition ({ 0.5f, 0.0f }))
 {
     inputLevelMeasurer = new LevelMeasurer();
     outputLevelMeasurer = new LevelMeasurer();
@@ -101,10 +130,18 @@ PluginProcessor::PluginProcessor()
             continue;
 
         valueTreeState.addParameterListener (id, this);
-        smoothedValues[id].value.setCurrentAndTargetValue (0.0f);
+        auto& smoothed = smoothedValues[id];
+        smoothed.value.setCurrentAndTargetValue (0.0f);
 
         if (auto* raw = valueTreeState.getRawParameterValue (id))
+        {
+            // Start at the parameter's value, not at 0: a host may render before the
+            // first asynchronous update has run.
+            const auto target = updateParamSmoothedValue (id, raw->load());
+            smoothed.value.setCurrentAndTargetValue (target);
+            smoothed.publishTarget (target);
             parameterChanged (id, raw->load());
+        }
     }
 
     for (auto& entry : smoothedValues)
@@ -141,6 +178,12 @@ void PluginProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
         smoothed->takePublishedTarget();
         smoothed->value.reset (rampLength);
     }
+
+    renderedSincePrepare = false;
+
+    // Sized for the announced block, so that the first block of that shape allocates nothing.
+    inputCopy.setSize (juce::jmax (getTotalNumInputChannels(), getTotalNumOutputChannels()),
+                       juce::jmax (0, samplesPerBlock), false, true, true);
 
     handlePrepareToPlay (sampleRate, samplesPerBlock);
 }
@@ -185,9 +228,21 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     inputLevelMeasurer->processBuffer (inputCopy, inputCopy.getNumSamples());
     outputLevelMeasurer->processBuffer (buffer, numSamples);
 
-    const juce::ScopedLock sl (analyserLock);
+    feedAnalysers (buffer);
+}
+
+// The spectrum view holds analyserLock for milliseconds while it builds both curves. The
+// audio thread never waits for it: when the lock is taken, this block's feed is dropped,
+// as the analysers drop a block that does not fit their ring buffer.
+void PluginProcessor::feedAnalysers (const juce::AudioBuffer<float>& output) noexcept
+{
+    const juce::ScopedTryLock sl (analyserLock);
+
+    if (! sl.isLocked())
+        return;
+
     inputAnalyser.addAudioData (inputCopy, inputCopy.getNumChannels());
-    outputAnalyser.addAudioData (buffer, buffer.getNumChannels());
+    outputAnalyser.addAudioData (output, output.getNumChannels());
 }
 
 void PluginProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -240,6 +295,11 @@ void PluginProcessor::parameterChanged (const juce::String& paramID, float)
 
 void PluginProcessor::handleAsyncUpdate()
 {
+    replacePendingParameterState();
+
+    if (undoClearPending.exchange (false))
+        undoManager.clearUndoHistory();
+
     for (auto& [id, smoothed] : smoothedValues)
     {
         if (! smoothed.changed.exchange (false))
@@ -264,10 +324,114 @@ ParamSmoothedValue* PluginProcessor::findSmoothedValue (const juce::String& para
     return it != smoothedValues.end() ? &it->second : nullptr;
 }
 
+// The first block after a prepare starts at the targets; later blocks ramp to them.
 void PluginProcessor::takePublishedSmoothingTargets() noexcept
 {
     for (auto* smoothed : allSmoothedValues)
-        smoothed->takePublishedTarget();
+        smoothed->takePublishedTarget (! renderedSincePrepare);
+
+    renderedSincePrepare = true;
+}
+
+// A restore must reach the next rendered block, also when the host renders before the
+// message thread has run the asynchronous update (an offline export right after a project
+// opens): every parameter's present value is published from the restoring thread at once.
+// The update that the restore also triggered later publishes the same targets again.
+void PluginProcessor::publishSmoothingTargetsNow()
+{
+    for (auto& [id, smoothed] : smoothedValues)
+        if (auto* raw = valueTreeState.getRawParameterValue (id))
+            smoothed.publishTarget (updateParamSmoothedValue (id, raw->load()));
+}
+
+// The framework's replaceState records the new values in the undo history and then clears
+// it, on the calling thread; the toolbar and the slider attachments use that history on the
+// message thread. Off the message thread the parameters take the restored values at once
+// (what replaceState does to them), and the tree itself is replaced by the next
+// asynchronous update on the message thread.
+void PluginProcessor::replaceParameterState (const juce::ValueTree& params)
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        {
+            const juce::ScopedLock sl (pendingParameterStateLock);
+            pendingParameterState = {};
+        }
+
+        valueTreeState.replaceState (params);
+    }
+    else
+    {
+        setParametersFrom (params);
+
+        {
+            const juce::ScopedLock sl (pendingParameterStateLock);
+            pendingParameterState = params;
+        }
+
+        triggerAsyncUpdate();
+    }
+
+    publishSmoothingTargetsNow();
+}
+
+// Each child in turn gives the parameter its id names the child's value, or the default
+// without one; a later child with the same id wins (as in the framework's tree).
+void PluginProcessor::setParametersFrom (const juce::ValueTree& params)
+{
+    static const juce::Identifier idProperty { "id" }, valueProperty { "value" };
+
+    for (const auto& child : params)
+    {
+        const auto id = child.getProperty (idProperty).toString();
+        auto* parameter = valueTreeState.getParameter (id);
+        auto* raw = valueTreeState.getRawParameterValue (id);
+
+        if (parameter == nullptr || raw == nullptr)
+            continue;
+
+        const auto value = (float) child.getProperty (valueProperty, parameter->convertFrom0to1 (parameter->getDefaultValue()));
+
+        if (value != raw->load())
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+}
+
+// Message thread: replaces the tree with the one a restore on another thread left, holding
+// the parameters' present values (a host may have moved them since).
+void PluginProcessor::replacePendingParameterState()
+{
+    static const juce::Identifier idProperty { "id" }, valueProperty { "value" };
+    juce::ValueTree params;
+
+    {
+        const juce::ScopedLock sl (pendingParameterStateLock);
+        std::swap (params, pendingParameterState);
+    }
+
+    if (! params.isValid())
+        return;
+
+    for (auto child : params)
+        if (auto* raw = valueTreeState.getRawParameterValue (child.getProperty (idProperty).toString()))
+            child.setProperty (valueProperty, raw->load(), nullptr);
+
+    valueTreeState.replaceState (params);
+}
+
+// The toolbar uses the undo manager on the message thread; a host may restore the state
+// on a thread of its own, which hands the clearing to the asynchronous update.
+void PluginProcessor::clearUndoHistoryOnMessageThread()
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        undoClearPending = false;
+        undoManager.clearUndoHistory();
+        return;
+    }
+
+    undoClearPending = true;
+    triggerAsyncUpdate();
 }
 
 //==============================================================================
@@ -281,10 +445,12 @@ void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
 
     auto* other = state.createNewChildElement ("otherState");
     other->setAttribute ("preset_uid", getPresetGuid());
-    other->setAttribute ("wnd.x", editorWidth);
-    other->setAttribute ("wnd.y", editorHeight);
-    other->setAttribute ("ctrl.x", (double) controlPanelPosition.x);
-    other->setAttribute ("ctrl.y", (double) controlPanelPosition.y);
+    const auto [width, height] = getEditorSize();
+    const auto position = controlPanelPosition();
+    other->setAttribute ("wnd.x", width);
+    other->setAttribute ("wnd.y", height);
+    other->setAttribute ("ctrl.x", (double) position.x);
+    other->setAttribute ("ctrl.y", (double) position.y);
 
     copyXmlToBinary (state, destData);
 }
@@ -296,7 +462,7 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("state"))
         return;
 
-    undoManager.clearUndoHistory();
+    clearUndoHistoryOnMessageThread();
 
     const auto* params = childElement (*xml, 0);
 
@@ -309,14 +475,17 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
     {
         zeroNonFiniteParameterValues (tree);
         addMissingParameters (tree);
-        valueTreeState.replaceState (tree);
+        replaceParameterState (tree);
     }
 
     if (const auto* other = childElement (*xml, 1))
     {
         setPresetGuid (other->getStringAttribute ("preset_uid"));
-        editorWidth = other->hasAttribute ("wnd.x") ? other->getIntAttribute ("wnd.x") : -1;
-        editorHeight = other->hasAttribute ("wnd.y") ? other->getIntAttribute ("wnd.y") : -1;
+        const auto editorWidth = other->hasAttribute ("wnd.x") ? other->getIntAttribute ("wnd.x") : -1;
+        const auto editorHeight = other->hasAttribute ("wnd.y") ? other->getIntAttribute ("wnd.y") : -1;
+        setEditorSize (editorWidth, editorHeight);
+
+        auto controlPanelPosition = this->controlPanelPosition();
 
         if (other->hasAttribute ("ctrl.x"))
             controlPanelPosition.x = (float) readNumberAttribute (*other, "ctrl.x");
@@ -324,7 +493,8 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
         if (other->hasAttribute ("ctrl.y"))
             controlPanelPosition.y = (float) readNumberAttribute (*other, "ctrl.y");
 
-        undoManager.clearUndoHistory();
+        setControlPanelPosition (controlPanelPosition);
+        clearUndoHistoryOnMessageThread();
     }
 }
 
@@ -344,6 +514,28 @@ void PluginProcessor::addMissingParameters (juce::ValueTree& params) const
         if (auto* rawValue = valueTreeState.getRawParameterValue (id))
             params.appendChild (juce::ValueTree (paramType, { { idProperty, id }, { valueProperty, rawValue->load() } }), nullptr);
     }
+}
+
+std::pair<int, int> PluginProcessor::getEditorSize() const noexcept
+{
+    const auto packed = editorSize.load();
+    return { (int) firstOf (packed), (int) secondOf (packed) };
+}
+
+void PluginProcessor::setEditorSize (int width, int height) noexcept
+{
+    editorSize = packSize (width, height);
+}
+
+juce::Point<float> PluginProcessor::controlPanelPosition() const noexcept
+{
+    const auto packed = controlPanelPositionBits.load();
+    return { floatFromBits (firstOf (packed)), floatFromBits (secondOf (packed)) };
+}
+
+void PluginProcessor::setControlPanelPosition (juce::Point<float> position) noexcept
+{
+    controlPanelPositionBits = packPosition (position);
 }
 
 juce::String PluginProcessor::getPresetGuid() const
@@ -386,6 +578,8 @@ void PluginProcessor::loadStateFromXml (const juce::XmlElement& xml)
 
         p->setValueNotifyingHost ((float) v);
     }
+
+    publishSmoothingTargetsNow();
 }
 
 bool PluginProcessor::isStateEqual (const juce::XmlElement& xml) const

@@ -27,18 +27,27 @@ struct ParamSmoothedValue
     std::atomic<bool> changed { false }; // a parameter change waits for the asynchronous update
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> value;
 
-    // Message thread: hands a new smoothing target to the audio thread.
+    // Hands a new smoothing target to the audio thread (the asynchronous update on the
+    // message thread, or a state restore on the thread that restores).
     void publishTarget (float newTarget) noexcept
     {
         pendingTarget.store (newTarget, std::memory_order_relaxed);
         targetPending.store (true, std::memory_order_release);
     }
 
-    // Audio thread (or prepare): applies a published target to `value`.
-    void takePublishedTarget() noexcept
+    // Audio thread (or prepare): applies a published target to `value`, as a ramp or,
+    // with `jump`, as the new current value.
+    void takePublishedTarget (bool jump = false) noexcept
     {
-        if (targetPending.exchange (false, std::memory_order_acquire))
-            value.setTargetValue (pendingTarget.load (std::memory_order_relaxed));
+        if (! targetPending.exchange (false, std::memory_order_acquire))
+            return;
+
+        const auto target = pendingTarget.load (std::memory_order_relaxed);
+
+        if (jump)
+            value.setCurrentAndTargetValue (target);
+        else
+            value.setTargetValue (target);
     }
 
     // The last target the message thread published (any thread).
@@ -108,8 +117,18 @@ public:
 
     juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState valueTreeState;
-    int editorWidth = -1, editorHeight = -1;
-    juce::Point<float> controlPanelPosition { 0.5f, 0.0f };
+
+    // The editor's last size (-1 x -1: never stored) and the control panel's position as
+    // fractions of the spectrum area. The editor writes them on the message thread while a
+    // host may save or restore the state on a thread of its own: each pair is kept in one
+    // atomic word, so a reader always gets a pair that was written together.
+    std::pair<int, int> getEditorSize() const noexcept;
+    int editorWidth() const noexcept { return getEditorSize().first; }
+    int editorHeight() const noexcept { return getEditorSize().second; }
+    void setEditorSize (int width, int height) noexcept;
+    juce::Point<float> controlPanelPosition() const noexcept;
+    void setControlPanelPosition (juce::Point<float> position) noexcept;
+
     std::vector<float> frequencyMarks { 20.0f, 20.0f, 40.0f, 80.0f, 160.0f, 320.0f, 640.0f,
                                         1250.0f, 2500.0f, 5000.0f, 10000.0f, 20000.0f };
     LevelMeasurer::Ptr inputLevelMeasurer, outputLevelMeasurer;
@@ -133,9 +152,27 @@ protected:
 
 private:
     void takePublishedSmoothingTargets() noexcept;
+    void publishSmoothingTargetsNow();
+    void replaceParameterState (const juce::ValueTree& params);
+    void setParametersFrom (const juce::ValueTree& params);
+    void replacePendingParameterState();
+    void clearUndoHistoryOnMessageThread();
+    void feedAnalysers (const juce::AudioBuffer<float>& output) noexcept;
     void addMissingParameters (juce::ValueTree& params) const;
 
     std::vector<ParamSmoothedValue*> allSmoothedValues;
+
+    // Audio thread (and prepare): false until the first block after a prepare has taken
+    // its targets; until then targets are jumped to, not ramped to.
+    bool renderedSincePrepare = false;
+
+    std::atomic<juce::uint64> editorSize;
+    std::atomic<juce::uint64> controlPanelPositionBits;
+    std::atomic<bool> undoClearPending { false };
+
+    // A parameter tree restored off the message thread, waiting for the asynchronous update.
+    juce::ValueTree pendingParameterState;
+    juce::CriticalSection pendingParameterStateLock;
 
     // Resolved once in the constructor so that processBlock never builds a key string.
     ParamSmoothedValue* inLevelSmoothed = nullptr;

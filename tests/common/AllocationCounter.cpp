@@ -1,5 +1,6 @@
 #include "AllocationCounter.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <new>
 
@@ -7,11 +8,15 @@ namespace
 {
 thread_local bool countingOnThisThread = false;
 thread_local std::size_t allocationsOnThisThread = 0;
+std::atomic<std::size_t> allocationsOnCountingThreads { 0 };
 
 void countAllocation() noexcept
 {
     if (countingOnThisThread)
+    {
         ++allocationsOnThisThread;
+        allocationsOnCountingThreads.fetch_add (1, std::memory_order_relaxed);
+    }
 }
 } // namespace
 
@@ -105,6 +110,7 @@ namespace quorvex_test
 void startCountingAllocationsOnThisThread() { countingOnThisThread = true; }
 void stopCountingAllocationsOnThisThread() { countingOnThisThread = false; }
 std::size_t allocationsCountedOnThisThread() { return allocationsOnThisThread; }
+std::size_t allocationsCountedOnAllThreads() { return allocationsOnCountingThreads.load(); }
 
 ScopedAllocationCounter::ScopedAllocationCounter()
     : wasCounting (countingOnThisThread), startCount (allocationsOnThisThread)

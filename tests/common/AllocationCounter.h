@@ -24,4 +24,8 @@ private:
 void startCountingAllocationsOnThisThread();
 void stopCountingAllocationsOnThisThread();
 std::size_t allocationsCountedOnThisThread();
+
+// Every allocation counted so far on any thread, read from any thread: lets one thread
+// watch when another allocates.
+std::size_t allocationsCountedOnAllThreads();
 } // namespace quorvex_test

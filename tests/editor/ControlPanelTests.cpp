@@ -125,8 +125,8 @@ TEST (ControlPanelDrag, FollowsThePointerAndStoresThePosition)
 
     EXPECT_EQ (panel.getPosition(), start.translated (40, 50));
     // The new centre, (526, 153) inside the area.
-    EXPECT_FLOAT_EQ (h.processor->controlPanelPosition.x, 526.0f / (float) area.getWidth());
-    EXPECT_FLOAT_EQ (h.processor->controlPanelPosition.y, 153.0f / (float) area.getHeight());
+    EXPECT_FLOAT_EQ (h.processor->controlPanelPosition().x, 526.0f / (float) area.getWidth());
+    EXPECT_FLOAT_EQ (h.processor->controlPanelPosition().y, 153.0f / (float) area.getHeight());
 
     // The stored position places the panel again in a new editor.
     h.closeEditor();
@@ -158,7 +158,7 @@ TEST (ControlPanelDrag, ClampsToTheAreaOnBothAxes)
 
         pressAndDrag (panel, c.offset);
 
-        EXPECT_EQ (h.processor->controlPanelPosition, c.storedPosition);
+        EXPECT_EQ (h.processor->controlPanelPosition(), c.storedPosition);
         EXPECT_EQ (panel.getX(), c.storedPosition.x > 0 ? area.getRight() - 853 : area.getX());
         EXPECT_EQ (panel.getY(), c.storedPosition.y > 0 ? area.getBottom() - 206 : area.getY());
     }
@@ -202,7 +202,7 @@ TEST (ControlPanelDrag, PressWithoutDragChangesNothingAndBringsThePanelToFront)
     panel.mouseUp (makeMouseEvent (panel, platePoint, platePoint));
 
     EXPECT_EQ (panel.getPosition(), start);
-    EXPECT_EQ (h.processor->controlPanelPosition, juce::Point<float> (0.5f, 0.0f));
+    EXPECT_EQ (h.processor->controlPanelPosition(), juce::Point<float> (0.5f, 0.0f));
     EXPECT_GT (editor.getIndexOfChildComponent (&panel), editor.getIndexOfChildComponent (&sibling));
     editor.removeChildComponent (&sibling);
 }
@@ -230,7 +230,7 @@ TEST (ControlPanelDrag, PopupClicksAskForTheMenuAndDoNotMove)
     const auto start = productPanel.getPosition();
     pressAndDrag (productPanel, { 100.0f, 50.0f }, right);
     EXPECT_EQ (productPanel.getPosition(), start);
-    EXPECT_EQ (h.processor->controlPanelPosition, juce::Point<float> (0.5f, 0.0f));
+    EXPECT_EQ (h.processor->controlPanelPosition(), juce::Point<float> (0.5f, 0.0f));
 }
 
 //==============================================================================

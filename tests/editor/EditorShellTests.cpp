@@ -40,8 +40,8 @@ TEST (EditorShellSize, FirstEditorOpensAtMinimumWidthAndDefaultHeight)
     EXPECT_TRUE (editor.isResizable());
 
     // Neither the construction size nor the opening size is the user's.
-    EXPECT_EQ (h.processor->editorWidth, -1);
-    EXPECT_EQ (h.processor->editorHeight, -1);
+    EXPECT_EQ (h.processor->editorWidth(), -1);
+    EXPECT_EQ (h.processor->editorHeight(), -1);
     EXPECT_TRUE (editor.initialised);
     EXPECT_NE (editor.versionChecker, nullptr);
 }
@@ -65,14 +65,13 @@ TEST (EditorShellSize, StoredSizeOpensWithinTheLimits)
     {
         SCOPED_TRACE (juce::String (c.storedWidth) + " x " + juce::String (c.storedHeight));
         EditorHarness h;
-        h.processor->editorWidth = c.storedWidth;
-        h.processor->editorHeight = c.storedHeight;
+        h.processor->setEditorSize (c.storedWidth, c.storedHeight);
 
         auto& editor = h.openEditor();
         EXPECT_EQ (editor.getWidth(), c.expectedWidth);
         EXPECT_EQ (editor.getHeight(), c.expectedHeight);
-        EXPECT_EQ (h.processor->editorWidth, c.storedWidth);
-        EXPECT_EQ (h.processor->editorHeight, c.storedHeight);
+        EXPECT_EQ (h.processor->editorWidth(), c.storedWidth);
+        EXPECT_EQ (h.processor->editorHeight(), c.storedHeight);
     }
 }
 
@@ -82,15 +81,15 @@ TEST (EditorShellSize, ResizesAfterOpeningAreStoredAndReused)
     auto& editor = h.openEditor();
 
     editor.setSize (1100, 650);
-    EXPECT_EQ (h.processor->editorWidth, 1100);
-    EXPECT_EQ (h.processor->editorHeight, 650);
+    EXPECT_EQ (h.processor->editorWidth(), 1100);
+    EXPECT_EQ (h.processor->editorHeight(), 650);
 
     // A host shrinking through the constrainer stops at the minimum, which is stored.
     editor.setBoundsConstrained ({ 0, 0, 500, 200 });
     EXPECT_EQ (editor.getWidth(), minimumWidth);
     EXPECT_EQ (editor.getHeight(), minimumHeight);
-    EXPECT_EQ (h.processor->editorWidth, minimumWidth);
-    EXPECT_EQ (h.processor->editorHeight, minimumHeight);
+    EXPECT_EQ (h.processor->editorWidth(), minimumWidth);
+    EXPECT_EQ (h.processor->editorHeight(), minimumHeight);
 
     editor.setBoundsConstrained ({ 0, 0, 20000, 12000 });
     EXPECT_EQ (editor.getWidth(), 10000);
@@ -124,7 +123,7 @@ TEST (EditorShellLayout, ControlPanelIsPlacedFromTheStoredPosition)
     auto& panel = *editor.controlPanel;
     const auto place = [&] (juce::Point<float> position)
     {
-        h.processor->controlPanelPosition = position;
+        h.processor->setControlPanelPosition (position);
         editor.updateControlPanelPosition();
         return editor.getControlPanelArea();
     };
@@ -171,7 +170,7 @@ TEST (EditorShellLayout, ControlPanelIsTheLastChild)
 
     // A later layout places the panel again and stores the size.
     editor.setSize (1000, 500);
-    EXPECT_EQ (h.processor->editorWidth, 1000);
+    EXPECT_EQ (h.processor->editorWidth(), 1000);
     EXPECT_EQ (editor.controlPanel->getPosition(), editor.getControlPanelArea().getPosition().translated (-426 + 500, 0));
 }
 

@@ -201,3 +201,61 @@ TEST (AnalyserConcurrency, ProcessorRendersWhileTheEditorPlotsAndMetersRead)
     EXPECT_GT (highest, -100.0f);
     EXPECT_TRUE (allFinite (inputPath) && allFinite (outputPath));
 }
+
+// The spectrum view holds the analyser lock while it builds both curves. A block rendered
+// meanwhile must not wait for it: processBlock drops that block's analyser feed, renders,
+// and the next block with the lock free is fed again.
+TEST (AnalyserConcurrency, BusyAnalyserLockDropsTheBlocksFeedInsteadOfWaiting)
+{
+    QuorvexProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+
+    // Without their workers the analysers keep every fed sample waiting (no frame is taken,
+    // no silence is fed), so the ring buffers count the blocks that reached them.
+    processor.inputAnalyser.stopThread (1000);
+    processor.outputAnalyser.stopThread (1000);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    juce::int64 position = 0;
+
+    auto render = [&] {
+        fillBinCentreSine (buffer, 100, 0.5f, position);
+        processor.processBlock (buffer, midi);
+    };
+
+    render();
+    ASSERT_EQ (processor.inputAnalyser.getNumSamplesWaiting(), 512);
+    ASSERT_EQ (processor.outputAnalyser.getNumSamplesWaiting(), 512);
+
+    std::atomic<bool> locked { false }, rendered { false }, renderedWhileLocked { false };
+
+    std::thread view ([&] {
+        const juce::ScopedLock sl (processor.analyserLock);
+        locked = true;
+
+        // A waiting processBlock would hold the test here until the deadline.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+
+        while (! rendered && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+        renderedWhileLocked = rendered.load();
+    });
+
+    while (! locked)
+        std::this_thread::yield();
+
+    render();
+    rendered = true;
+    view.join();
+
+    EXPECT_TRUE (renderedWhileLocked.load());
+    EXPECT_EQ (processor.inputAnalyser.getNumSamplesWaiting(), 512);
+    EXPECT_EQ (processor.outputAnalyser.getNumSamplesWaiting(), 512);
+    EXPECT_GT (buffer.getMagnitude (0, 512), 0.01f); // the block itself was rendered
+
+    render();
+    EXPECT_EQ (processor.inputAnalyser.getNumSamplesWaiting(), 1024);
+    EXPECT_EQ (processor.outputAnalyser.getNumSamplesWaiting(), 1024);
+}

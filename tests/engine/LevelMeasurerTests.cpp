@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <atomic>
 #include <limits>
+#include <thread>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -240,4 +242,51 @@ TEST_F (LevelMeasurerTest, MeasuringAllocatesNothing)
 
     EXPECT_EQ (counter.getCount(), 0u);
     measurer->removeClient (second);
+}
+
+// A meter attaching or detaching must not make the audio thread wait for the allocator: the
+// changed list is built before the change takes the lock that the audio thread's pass holds.
+// Here this thread holds that lock, as a pass would, while a meter changes the list on
+// another thread: the change waits for the lock, and nothing is allocated once it has it.
+// Eight records are registered first, so that the ninth outgrows the list's first storage.
+TEST_F (LevelMeasurerTest, ClientListChangesAllocateBeforeTakingTheLock)
+{
+    cmn::LevelMeasurer::Client others[8];
+
+    for (int i = 0; i < 7; ++i)
+        measurer->addClient (others[i]);
+
+    auto& ninth = others[7];
+
+    for (bool add : { true, false })
+    {
+        SCOPED_TRACE (add ? "add" : "remove");
+        std::atomic<bool> changed { false };
+        measurer->lock.enter();
+
+        std::thread meter ([&] {
+            quorvex_test::startCountingAllocationsOnThisThread();
+
+            if (add)
+                measurer->addClient (ninth);
+            else
+                measurer->removeClient (ninth);
+
+            changed = true;
+            quorvex_test::stopCountingAllocationsOnThisThread();
+        });
+
+        // Long enough for the change to build its list and reach the lock.
+        std::this_thread::sleep_for (std::chrono::milliseconds (500));
+        const auto beforeTheLock = quorvex_test::allocationsCountedOnAllThreads();
+        EXPECT_FALSE (changed.load());
+
+        measurer->lock.exit();
+        meter.join();
+        EXPECT_EQ (quorvex_test::allocationsCountedOnAllThreads(), beforeTheLock);
+        EXPECT_EQ (measurer->clients.size(), add ? 9 : 8);
+    }
+
+    for (int i = 0; i < 7; ++i)
+        measurer->removeClient (others[i]);
 }

@@ -2,6 +2,7 @@
 // saved by earlier builds) and the parameter snapshots (save, load, compare).
 
 #include "EngineTestHelpers.h"
+#include "cmn_LevelRange.h"
 
 #include <gtest/gtest.h>
 
@@ -80,9 +81,8 @@ struct CustomState
         h.set ("overdrive", 100.0f);
         h.set ("level", 31.0f);
         h.processor.presetGuid = uid;
-        h.processor.editorWidth = 900;
-        h.processor.editorHeight = 700;
-        h.processor.controlPanelPosition = { 0.25f, 0.75f };
+        h.processor.setEditorSize (900, 700);
+        h.processor.setControlPanelPosition ({ 0.25f, 0.75f });
     }
 
     static void expect (EngineHarness& h)
@@ -99,9 +99,9 @@ struct CustomState
         EXPECT_EQ (raw (h, "overdrive"), 100.0f);
         EXPECT_EQ (raw (h, "level"), 31.0f);
         EXPECT_EQ (h.processor.presetGuid, uid);
-        EXPECT_EQ (h.processor.editorWidth, 900);
-        EXPECT_EQ (h.processor.editorHeight, 700);
-        EXPECT_EQ (h.processor.controlPanelPosition, juce::Point<float> (0.25f, 0.75f));
+        EXPECT_EQ (h.processor.editorWidth(), 900);
+        EXPECT_EQ (h.processor.editorHeight(), 700);
+        EXPECT_EQ (h.processor.controlPanelPosition(), juce::Point<float> (0.25f, 0.75f));
     }
 };
 
@@ -234,9 +234,9 @@ TEST (StateBlock, ParamsOnlyRestoresParametersAndKeepsThePlainValues)
     EXPECT_EQ (raw (h, "bypass"), 1.0f);
     EXPECT_EQ (raw (h, "bass"), 12.0f); // named by no PARAM: keeps its value
     EXPECT_EQ (h.processor.presetGuid, CustomState::uid);
-    EXPECT_EQ (h.processor.editorWidth, 900);
-    EXPECT_EQ (h.processor.editorHeight, 700);
-    EXPECT_EQ (h.processor.controlPanelPosition, juce::Point<float> (0.25f, 0.75f));
+    EXPECT_EQ (h.processor.editorWidth(), 900);
+    EXPECT_EQ (h.processor.editorHeight(), 700);
+    EXPECT_EQ (h.processor.controlPanelPosition(), juce::Point<float> (0.25f, 0.75f));
     EXPECT_FALSE (h.processor.undoManager.canUndo());
 }
 
@@ -267,9 +267,9 @@ TEST (StateBlock, MissingOtherStateAttributes)
         restore (h.processor, wrap (*stateXml ("state", true, c.attributes)));
 
         EXPECT_EQ (h.processor.presetGuid, c.uid);
-        EXPECT_EQ (h.processor.editorWidth, c.width);
-        EXPECT_EQ (h.processor.editorHeight, c.height);
-        EXPECT_EQ (h.processor.controlPanelPosition, juce::Point<float> (c.x, c.y));
+        EXPECT_EQ (h.processor.editorWidth(), c.width);
+        EXPECT_EQ (h.processor.editorHeight(), c.height);
+        EXPECT_EQ (h.processor.controlPanelPosition(), juce::Point<float> (c.x, c.y));
         EXPECT_EQ (raw (h, "drive"), 11.0f);
     }
 }
@@ -285,8 +285,8 @@ TEST (StateBlock, ChildrenAreTakenByPositionWhateverTheirTags)
     EXPECT_EQ (raw (h, "level"), 7.0f);
     EXPECT_EQ (raw (h, "drive"), 50.0f);
     EXPECT_EQ (h.processor.presetGuid, "x");
-    EXPECT_EQ (h.processor.editorWidth, 5);
-    EXPECT_EQ (h.processor.editorHeight, -1);
+    EXPECT_EQ (h.processor.editorWidth(), 5);
+    EXPECT_EQ (h.processor.editorHeight(), -1);
 }
 
 TEST (StateBlock, RootTagIsStateInAnyLetterCase)
@@ -369,7 +369,7 @@ TEST (StateBlock, BrokenBlocksChangeNothingNotEvenTheUndoHistory)
         EXPECT_EQ (raw (h, "drive"), 21.0f);
         EXPECT_EQ (raw (h, "bypass"), 1.0f);
         EXPECT_EQ (h.processor.presetGuid, CustomState::uid);
-        EXPECT_EQ (h.processor.editorWidth, 900);
+        EXPECT_EQ (h.processor.editorWidth(), 900);
         EXPECT_TRUE (h.processor.undoManager.canUndo());
     }
 
@@ -415,9 +415,9 @@ TEST (StateBlock, HostileValuesReadAsNumbersOrZero)
     EXPECT_EQ (raw (h, "presence"), 62.0f);
     EXPECT_EQ (raw (h, "blend"), 100.0f); // a PARAM without a value takes the default
     EXPECT_EQ (h.processor.presetGuid, "<script>");
-    EXPECT_EQ (h.processor.editorWidth, 0);
-    EXPECT_EQ (h.processor.editorHeight, 12);
-    EXPECT_EQ (h.processor.controlPanelPosition, juce::Point<float> (0.0f, 0.0f));
+    EXPECT_EQ (h.processor.editorWidth(), 0);
+    EXPECT_EQ (h.processor.editorHeight(), 12);
+    EXPECT_EQ (h.processor.controlPanelPosition(), juce::Point<float> (0.0f, 0.0f));
 
     for (auto* p : h.processor.getParameters())
         EXPECT_TRUE (std::isfinite (p->getValue()));
@@ -455,9 +455,9 @@ TEST (SavedStateBlocks, DefaultBlockOfVersion1_0_0Restores)
 
     expectDefaults (h);
     EXPECT_EQ (h.processor.presetGuid, cmn::builtInDefaultPresetGuid);
-    EXPECT_EQ (h.processor.editorWidth, -1);
-    EXPECT_EQ (h.processor.editorHeight, -1);
-    EXPECT_EQ (h.processor.controlPanelPosition, juce::Point<float> (0.5f, 0.0f));
+    EXPECT_EQ (h.processor.editorWidth(), -1);
+    EXPECT_EQ (h.processor.editorHeight(), -1);
+    EXPECT_EQ (h.processor.controlPanelPosition(), juce::Point<float> (0.5f, 0.0f));
 }
 
 TEST (SavedStateBlocks, CustomBlockOfVersion1_0_0Restores)
@@ -637,4 +637,119 @@ TEST (Snapshot, IsStateEqualComparesEveryParameterWithinFloatTolerance)
     auto missingOne = defaults;
     missingOne.removeAttribute ("overdrive");
     EXPECT_FALSE (h.processor.isStateEqual (missingOne));
+}
+
+//==============================================================================
+// A restored state reaches the next rendered block, also when the host renders before the
+// message thread has run the asynchronous update: an offline export right after a project
+// opens, or a plug-in format that makes a new instance for every prepare.
+namespace
+{
+// Every parameter away from its default; bypass off, so the chain runs.
+void applyRestoredSettings (EngineHarness& h)
+{
+    h.set ("in_level", 0.6f);
+    h.set ("out_level", 0.9f);
+    h.set ("drive", 81.0f);
+    h.set ("blend", 70.0f);
+    h.set ("bass", 20.0f);
+    h.set ("middle", 75.0f);
+    h.set ("treble", 64.0f);
+    h.set ("presence", 35.0f);
+    h.set ("overdrive", 90.0f);
+    h.set ("level", 38.0f);
+}
+
+juce::AudioBuffer<float> renderBlock (EngineHarness& h)
+{
+    auto block = quorvex_test::makeNoise (2, 512, 0.5f, 21);
+    std::srand (3);
+    h.process (block);
+    return block;
+}
+
+struct RestoredState
+{
+    RestoredState()
+    {
+        EngineHarness source;
+        applyRestoredSettings (source);
+        block = stateOf (source.processor);
+        source.processor.saveStateToXml (snapshot);
+    }
+
+    void restoreInto (EngineHarness& h, bool asSnapshot) const
+    {
+        if (asSnapshot)
+            h.processor.loadStateFromXml (snapshot);
+        else
+            restore (h.processor, block);
+    }
+
+    juce::MemoryBlock block;
+    juce::XmlElement snapshot { "Quorvex" };
+};
+} // namespace
+
+// Restored before or after the prepare, by state block or snapshot (a preset load): the first
+// block, rendered without the message loop, is bit for bit that of a processor whose values
+// were in place before it was prepared.
+TEST (RestoreReachesTheNextBlock, FirstBlockAfterPrepareRendersTheRestoredValues)
+{
+    const RestoredState state;
+
+    EngineHarness reference;
+    state.restoreInto (reference, false);
+    reference.deliverParameterChanges();
+    reference.prepare();
+    const auto expected = renderBlock (reference);
+
+    EngineHarness defaults;
+    defaults.prepare();
+    ASSERT_FALSE (quorvex_test::bitIdentical (expected, renderBlock (defaults))); // the state matters
+
+    for (bool asSnapshot : { false, true })
+    {
+        for (bool restoreAfterPrepare : { false, true })
+        {
+            SCOPED_TRACE (juce::String (asSnapshot ? "snapshot" : "state block")
+                          + (restoreAfterPrepare ? " after prepare" : " before prepare"));
+            EngineHarness h; // the previous values (the defaults) are in place
+
+            if (! restoreAfterPrepare)
+                state.restoreInto (h, asSnapshot);
+
+            h.prepare();
+
+            if (restoreAfterPrepare)
+                state.restoreInto (h, asSnapshot);
+
+            EXPECT_TRUE (quorvex_test::bitIdentical (expected, renderBlock (h)));
+        }
+    }
+}
+
+// While the audio runs, a restore is no jump: the next block starts the 50 ms ramps to the
+// restored values, without waiting for the message loop.
+TEST (RestoreReachesTheNextBlock, WhileAudioRunsTheNextBlockStartsTheRamps)
+{
+    const RestoredState state;
+    const auto restoredGain = cmn::levelPositionToGain (0.9f);
+
+    for (bool asSnapshot : { false, true })
+    {
+        SCOPED_TRACE (asSnapshot ? "snapshot" : "state block");
+        EngineHarness h;
+        h.prepare (44100.0, 512);
+        renderBlock (h);
+
+        state.restoreInto (h, asSnapshot);
+        renderBlock (h);
+
+        auto& out = h.smoothed ("out_level").value;
+        EXPECT_NEAR (out.getTargetValue(), restoredGain, 1e-6f);
+        ASSERT_TRUE (out.isSmoothing());
+        EXPECT_NEAR (out.getCurrentValue(), 1.0f + 512.0f * (restoredGain - 1.0f) / 2205.0f, 1e-4f);
+        EXPECT_NEAR (h.smoothed ("drive").value.getCurrentValue(), 50.0f + 512.0f * 31.0f / 2205.0f, 1e-3f);
+    }
 }

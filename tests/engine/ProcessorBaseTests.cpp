@@ -329,35 +329,39 @@ TEST (LevelLaw, InputLevelScalesTheBlockEndToEnd)
 }
 
 //==============================================================================
-TEST (Smoothing, EveryParameterHasAnEntryThatStartsAtZeroAndGetsItsTargetFromTheUpdate)
+// A new processor's smoothed values already stand at their parameters' values: a host may
+// render before the first asynchronous update has run. The update still follows and
+// publishes the same targets.
+TEST (Smoothing, EveryParameterHasAnEntryThatStartsAtItsParameterValue)
 {
     QuorvexProcessor processor;
-    const juce::StringArray ids { "bass", "blend", "bypass", "drive", "in_level", "level",
-                                  "middle", "out_level", "overdrive", "presence", "treble" };
+    const std::pair<const char*, float> expected[] = { { "bass", 50.0f },     { "blend", 100.0f },   { "bypass", 0.0f },
+                                                       { "drive", 50.0f },    { "in_level", 1.0f },  { "level", 50.0f },
+                                                       { "middle", 50.0f },   { "out_level", 1.0f }, { "overdrive", 50.0f },
+                                                       { "presence", 0.0f },  { "treble", 50.0f } };
 
-    juce::StringArray keys;
+    ASSERT_EQ (processor.smoothedValues.size(), std::size (expected));
+    auto entry = processor.smoothedValues.begin();
 
-    for (auto& [id, smoothed] : processor.smoothedValues)
+    for (const auto& [id, value] : expected)
     {
-        keys.add (id);
-        EXPECT_TRUE (smoothed.changed.load()) << id;
-        EXPECT_EQ (smoothed.value.getCurrentValue(), 0.0f) << id;
-        EXPECT_EQ (smoothed.value.getTargetValue(), 0.0f) << id;
+        SCOPED_TRACE (id);
+        ASSERT_EQ (entry->first, id);
+        auto& smoothed = (entry++)->second;
+        EXPECT_TRUE (smoothed.changed.load());
+        EXPECT_NEAR (smoothed.value.getCurrentValue(), value, 1e-6f);
+        EXPECT_EQ (smoothed.value.getTargetValue(), smoothed.value.getCurrentValue());
+        EXPECT_EQ (smoothed.getPublishedTarget(), smoothed.value.getCurrentValue());
     }
 
-    EXPECT_EQ (keys, ids);
     EXPECT_TRUE (processor.isUpdatePending());
-
     processor.handleUpdateNowIfNeeded();
 
     for (auto& [id, smoothed] : processor.smoothedValues)
+    {
         EXPECT_FALSE (smoothed.changed.load()) << id;
-
-    EXPECT_EQ (processor.smoothedValues.at ("in_level").getPublishedTarget(), 1.0f);
-    EXPECT_EQ (processor.smoothedValues.at ("out_level").getPublishedTarget(), 1.0f);
-    EXPECT_EQ (processor.smoothedValues.at ("drive").getPublishedTarget(), 50.0f);
-    EXPECT_EQ (processor.smoothedValues.at ("blend").getPublishedTarget(), 100.0f);
-    EXPECT_EQ (processor.smoothedValues.at ("presence").getPublishedTarget(), 0.0f);
+        EXPECT_EQ (smoothed.getPublishedTarget(), smoothed.value.getCurrentValue()) << id;
+    }
 }
 
 TEST (Smoothing, ParameterChangeMarksOnlyKnownIdsAndManyChangesGiveOneTarget)
@@ -398,6 +402,9 @@ TEST (Smoothing, LevelRampLengthIsFiftyMillisecondsAtCommonRates)
             h.set ("bypass", 1.0f);
             h.prepare (c.sampleRate, 512);
 
+            auto running = makeConstant (2, 512, 1.0f); // the audio runs: changes ramp from here on
+            h.process (running);
+
             h.set (id, 1.0f); // +6 dB, gain 1.99526
             const auto target = h.smoothed (id).getPublishedTarget();
             ASSERT_NEAR (target, 1.99526f, 1e-5f);
@@ -437,25 +444,31 @@ TEST (Smoothing, ChangeBeforePrepareTakesEffectAtOnce)
     EXPECT_EQ (buffer.getSample (0, 0), buffer.getSample (0, 63));
 }
 
-TEST (Smoothing, BeforeTheFirstUpdateBlocksAreSilentThenBothGainsRampUpFromZero)
+// Blocks rendered before the first asynchronous update carry the parameters' values from
+// the first sample (they used to be silent and then ramp up from 0), with or without a
+// prepare; the update that follows changes nothing.
+TEST (Smoothing, BeforeTheFirstUpdateBlocksRenderTheParameterValues)
 {
-    QuorvexProcessor processor; // first asynchronous update not delivered yet
-    processor.getParameters()[1]->setValueNotifyingHost (1.0f); // bypass, so only the levels act
-    processor.prepareToPlay (48000.0, 512);
+    for (bool prepared : { true, false })
+    {
+        SCOPED_TRACE (prepared ? "prepared" : "never prepared");
+        QuorvexProcessor processor; // first asynchronous update not delivered yet
+        processor.getParameters()[1]->setValueNotifyingHost (1.0f); // bypass, so only the levels act
 
-    juce::MidiBuffer midi;
-    auto buffer = makeConstant (2, 512, 1.0f);
-    processor.processBlock (buffer, midi);
-    EXPECT_EQ (buffer.getMagnitude (0, 512), 0.0f);
+        if (prepared)
+            processor.prepareToPlay (48000.0, 512);
 
-    processor.handleUpdateNowIfNeeded();
-    auto ramp = makeConstant (2, 2400, 1.0f);
-    processor.processBlock (ramp, midi);
+        juce::MidiBuffer midi;
+        const auto input = makeNoise (2, 512, 0.5f, 12);
+        auto buffer = input;
+        processor.processBlock (buffer, midi);
+        EXPECT_TRUE (bitIdentical (buffer, input)); // both level gains at 1 (0 dB)
 
-    // Both gains rise from 0 to 1 over 2400 samples; the output is their product.
-    const auto k = 1000.0f / 2400.0f;
-    EXPECT_NEAR (ramp.getSample (0, 999), k * k, 1e-4f);
-    EXPECT_EQ (ramp.getSample (0, 2399), 1.0f);
+        processor.handleUpdateNowIfNeeded();
+        auto after = input;
+        processor.processBlock (after, midi);
+        EXPECT_TRUE (bitIdentical (after, input));
+    }
 }
 
 //==============================================================================
@@ -511,6 +524,9 @@ TEST (Bypass, OutputIsInputTimesInputGainTimesOutputGainAndTheChainStandsStill)
     h.set ("out_level", 0.5f); // 0.40444
     h.set ("bypass", 1.0f);
     h.prepare();
+
+    auto running = makeConstant (2, 64, 0.0f); // the audio runs: changes ramp from here on
+    h.process (running);
 
     h.set ("drive", 80.0f); // a ramp that waits while bypassed
 

@@ -110,3 +110,44 @@ TEST (RealtimeAllocation, ShorterOddEmptyAndNarrowerBlocksAllocateNothingAfterTh
 
     EXPECT_EQ (allocations, 0u);
 }
+
+// The input copy is sized by prepare for the announced block and channels, so the first
+// block after a prepare allocates nothing either, whatever shape came before it.
+TEST (RealtimeAllocation, FirstBlockAfterPrepareAllocatesNothing)
+{
+    struct Case
+    {
+        int channels, blockSize;
+        bool renderedBefore; // a block of another shape before this prepare
+    };
+
+    const Case cases[] = { { 2, 512, false }, { 1, 256, false }, { 2, 1024, true }, { 2, 64, true } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.channels) + " x " + juce::String (c.blockSize)
+                      + (c.renderedBefore ? ", after other blocks" : ""));
+        quorvex_test::EngineHarness h;
+        h.useChannels (c.channels);
+        juce::MidiBuffer midi;
+
+        if (c.renderedBefore)
+        {
+            h.prepare (44100.0, 128);
+            auto other = quorvex_test::makeNoise (c.channels, 128, 0.5f, 96);
+            h.processor.processBlock (other, midi);
+        }
+
+        h.prepare (48000.0, c.blockSize);
+        auto block = quorvex_test::makeNoise (c.channels, c.blockSize, 0.5f, 97);
+        auto shorter = quorvex_test::makeNoise (c.channels, c.blockSize / 2 + 1, 0.5f, 95);
+
+        const auto allocations = countOnOwnThread ([&] {
+            h.processor.processBlock (block, midi);
+            h.processor.processBlock (shorter, midi);
+        });
+
+        EXPECT_EQ (allocations, 0u);
+        EXPECT_EQ (h.processor.inputCopy.getNumSamples(), c.blockSize / 2 + 1);
+    }
+}

@@ -54,6 +54,12 @@ TEST (SmoothingConcurrency, RenderedGainsAreOnlyPublishedTargetsOrWholeRampsToTh
     h.set ("bypass", 1.0f); // only the level stages act on the signal
     h.prepare (sampleRate, blockSize);
 
+    {
+        // The audio runs before the first change, so every change ramps.
+        auto first = quorvex_test::makeConstant (2, blockSize, 1.0f);
+        h.process (first);
+    }
+
     std::vector<float> rendered ((size_t) (numBlocks * blockSize));
     std::atomic<bool> audioDone { false };
     std::atomic<int> channelMismatches { 0 };
@@ -265,4 +271,160 @@ TEST (StateConcurrency, PresetUidSurvivesHostSavesAndRestoresOnAnotherThread)
 
     host.join();
     EXPECT_EQ (foreignUids.load(), 0);
+}
+
+namespace
+{
+// Pairs the editor writes together; a pair read back must be one of them, never halves of two.
+constexpr std::pair<int, int> editorSizes[] = { { 800, 500 }, { 1234, 777 }, { 640, 400 }, { 1920, 1080 } };
+const juce::Point<float> panelPositions[] = { { 0.5f, 0.0f }, { 0.125f, 0.875f }, { 0.75f, 0.25f }, { 1.0f, 1.0f } };
+
+bool isWrittenSize (int width, int height)
+{
+    return std::find (std::begin (editorSizes), std::end (editorSizes), std::pair { width, height }) != std::end (editorSizes)
+           || (width == -1 && height == -1);
+}
+
+bool isWrittenPosition (juce::Point<float> p)
+{
+    return std::find (std::begin (panelPositions), std::end (panelPositions), p) != std::end (panelPositions);
+}
+
+juce::MemoryBlock stateBlockWith (EngineHarness& h, int index)
+{
+    h.processor.setEditorSize (editorSizes[index].first, editorSizes[index].second);
+    h.processor.setControlPanelPosition (panelPositions[index]);
+    juce::MemoryBlock block;
+    h.processor.getStateInformation (block);
+    return block;
+}
+} // namespace
+
+// A host saves and restores the state on a thread of its own while the audio renders and the
+// message thread does what the editor does: it stores its size and the control panel's
+// position, moves parameters into the undo history and asks the undo manager what it can undo,
+// and delivers the asynchronous updates (which run the undo clearing the restores hand over).
+// Every stored pair read back is one that was written whole, and the output stays bounded.
+TEST (StateConcurrency, HostSavesAndRestoresWhileTheEditorWritesAndTheAudioRenders)
+{
+    EngineHarness source;
+    std::vector<juce::MemoryBlock> blocks;
+
+    for (int i = 0; i < (int) std::size (editorSizes); ++i)
+    {
+        source.set ("out_level", 0.3f + 0.2f * (float) i);
+        source.set ("drive", 20.0f * (float) i);
+        blocks.push_back (stateBlockWith (source, i));
+    }
+
+    EngineHarness h;
+    h.prepare (48000.0, 64);
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> badSamples { 0 }, tornPairs { 0 }, restores { 0 };
+
+    std::thread audio ([&] {
+        auto input = quorvex_test::makeNoise (2, 64, 0.8f, 78);
+        juce::AudioBuffer<float> buffer (2, 64);
+        juce::MidiBuffer midi;
+
+        while (! stop)
+        {
+            for (int c = 0; c < 2; ++c)
+                buffer.copyFrom (c, 0, input, c, 0, 64);
+
+            h.processor.processBlock (buffer, midi);
+
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 64; ++i)
+                    if (! std::isfinite (buffer.getSample (c, i)) || std::abs (buffer.getSample (c, i)) > 4.0f)
+                        ++badSamples;
+        }
+    });
+
+    std::thread host ([&] {
+        juce::MemoryBlock saved;
+
+        for (int i = 0; i < 300; ++i)
+        {
+            if (i % 2 == 0)
+            {
+                const auto& block = blocks[(size_t) (i / 2) % blocks.size()];
+                h.processor.setStateInformation (block.getData(), (int) block.getSize());
+                ++restores;
+            }
+            else
+            {
+                h.processor.getStateInformation (saved);
+
+                if (auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize()))
+                    if (auto* other = xml->getChildByName ("otherState"))
+                        if (! isWrittenSize (other->getIntAttribute ("wnd.x"), other->getIntAttribute ("wnd.y"))
+                            || ! isWrittenPosition ({ (float) other->getDoubleAttribute ("ctrl.x"),
+                                                      (float) other->getDoubleAttribute ("ctrl.y") }))
+                            ++tornPairs;
+            }
+
+            const auto [width, height] = h.processor.getEditorSize();
+
+            if (! isWrittenSize (width, height) || ! isWrittenPosition (h.processor.controlPanelPosition()))
+                ++tornPairs;
+        }
+
+        stop = true;
+    });
+
+    auto* drive = h.processor.valueTreeState.getParameter ("drive");
+    int canUndo = 0;
+
+    for (int n = 0; ! stop; ++n)
+    {
+        const auto index = n % (int) std::size (editorSizes);
+        h.processor.setEditorSize (editorSizes[index].first, editorSizes[index].second);
+        h.processor.setControlPanelPosition (panelPositions[index]);
+
+        h.processor.undoManager.beginNewTransaction();
+        drive->setValueNotifyingHost ((float) (n % 100) / 100.0f);
+        h.processor.valueTreeState.copyState(); // the parameter move reaches the tree and the history
+        canUndo += h.processor.undoManager.canUndo() ? 1 : 0;
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    }
+
+    host.join();
+    audio.join();
+
+    EXPECT_EQ (badSamples.load(), 0);
+    EXPECT_EQ (tornPairs.load(), 0);
+    EXPECT_EQ (restores.load(), 150);
+    EXPECT_GT (canUndo, 0);
+}
+
+// A restore on the host's thread leaves the undo history to the message thread, which the
+// toolbar uses: it is cleared by the next asynchronous update, not from the host's thread.
+// A restore on the message thread clears it at once.
+TEST (StateConcurrency, RestoreOffTheMessageThreadClearsTheUndoHistoryOnTheMessageThread)
+{
+    EngineHarness h;
+    juce::MemoryBlock block;
+    h.processor.getStateInformation (block);
+
+    auto makeUndoHistory = [&h] {
+        h.processor.undoManager.beginNewTransaction();
+        h.set ("drive", h.processor.valueTreeState.getRawParameterValue ("drive")->load() == 30.0f ? 31.0f : 30.0f);
+        h.processor.valueTreeState.copyState();
+        ASSERT_TRUE (h.processor.undoManager.canUndo());
+    };
+
+    makeUndoHistory();
+    std::thread ([&] { h.processor.setStateInformation (block.getData(), (int) block.getSize()); }).join();
+    EXPECT_TRUE (h.processor.undoManager.canUndo());
+    EXPECT_TRUE (h.processor.isUpdatePending());
+
+    h.deliverParameterChanges();
+    EXPECT_FALSE (h.processor.undoManager.canUndo());
+
+    makeUndoHistory();
+    h.processor.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_FALSE (h.processor.undoManager.canUndo());
 }
