@@ -295,9 +295,11 @@ void PluginProcessor::parameterChanged (const juce::String& paramID, float)
 
 void PluginProcessor::handleAsyncUpdate()
 {
-    replacePendingParameterState();
+    // Replacing the tree clears the undo history under the tree's own lock, as the
+    // framework does; an explicit clearing is needed only without a tree.
+    const auto replaced = replacePendingParameterState();
 
-    if (undoClearPending.exchange (false))
+    if (undoClearPending.exchange (false) && ! replaced)
         undoManager.clearUndoHistory();
 
     for (auto& [id, smoothed] : smoothedValues)
@@ -397,9 +399,9 @@ void PluginProcessor::setParametersFrom (const juce::ValueTree& params)
     }
 }
 
-// Message thread: replaces the tree with the one a restore on another thread left, holding
-// the parameters' present values (a host may have moved them since).
-void PluginProcessor::replacePendingParameterState()
+// Message thread: replaces the tree with the one a restore on another thread left. A value
+// that a host has moved since is brought up to date; the others keep their stored text.
+bool PluginProcessor::replacePendingParameterState()
 {
     static const juce::Identifier idProperty { "id" }, valueProperty { "value" };
     juce::ValueTree params;
@@ -410,13 +412,28 @@ void PluginProcessor::replacePendingParameterState()
     }
 
     if (! params.isValid())
-        return;
+        return false;
 
-    for (auto child : params)
-        if (auto* raw = valueTreeState.getRawParameterValue (child.getProperty (idProperty).toString()))
-            child.setProperty (valueProperty, raw->load(), nullptr);
+    // The last child with an id is the one the parameter takes its value from.
+    juce::StringArray seen;
+
+    for (int i = params.getNumChildren(); --i >= 0;)
+    {
+        auto child = params.getChild (i);
+        const auto id = child.getProperty (idProperty).toString();
+
+        if (seen.contains (id))
+            continue;
+
+        seen.add (id);
+
+        if (auto* raw = valueTreeState.getRawParameterValue (id))
+            if (child.hasProperty (valueProperty) && (float) child.getProperty (valueProperty) != raw->load())
+                child.setProperty (valueProperty, raw->load(), nullptr);
+    }
 
     valueTreeState.replaceState (params);
+    return true;
 }
 
 // The toolbar uses the undo manager on the message thread; a host may restore the state

@@ -155,7 +155,7 @@ private:
     void publishSmoothingTargetsNow();
     void replaceParameterState (const juce::ValueTree& params);
     void setParametersFrom (const juce::ValueTree& params);
-    void replacePendingParameterState();
+    bool replacePendingParameterState();
     void clearUndoHistoryOnMessageThread();
     void feedAnalysers (const juce::AudioBuffer<float>& output) noexcept;
     void addMissingParameters (juce::ValueTree& params) const;

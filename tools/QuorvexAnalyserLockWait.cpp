@@ -5,9 +5,9 @@
 // spectrum view and builds both curves with createAnalyserPlot (as the view's paint does)
 // as fast as it can. Two figures come out of the same run:
 // - the lock itself: before each block the audio thread also takes analyserLock in a plain
-//   blocking enter, which is what a blocking analyser feed waits;
-// - processBlock: its longest call while the view draws, against its longest call in a
-//   first phase without drawing (the baseline), as a ratio.
+//   blocking enter (in a phase of its own), which is what a blocking analyser feed waits;
+// - processBlock: its calls while the view draws (median, 99.9th percentile, longest),
+//   against a first phase without drawing (the baseline), as ratios.
 // A developer measurement, not a test: run it by hand (build/tools/quorvex_analyser_lock_wait).
 
 #include "QuorvexProcessor.h"
@@ -50,17 +50,27 @@ void fillBassLine (juce::AudioBuffer<float>& buffer, juce::int64 startSample)
 
 struct PhaseResult
 {
-    double longestBlockUs = 0, meanBlockUs = 0;
+    std::vector<double> blockUs;
     double longestLockWaitUs = 0;
     int blocksThatWaited = 0;
+
+    double percentile (double p) const
+    {
+        auto sorted = blockUs;
+        std::sort (sorted.begin(), sorted.end());
+        return sorted[(size_t) std::min ((double) sorted.size() - 1, p * (double) sorted.size())];
+    }
+
+    double longest() const { return *std::max_element (blockUs.begin(), blockUs.end()); }
 };
 
+// Renders blocks back to back and times each processBlock. With `probeLock` the thread
+// first takes analyserLock in a plain blocking enter and times that wait instead.
 PhaseResult renderPhase (QuorvexProcessor& processor, bool probeLock)
 {
     juce::AudioBuffer<float> buffer (numChannels, blockSize);
     juce::MidiBuffer midi;
     PhaseResult result;
-    double total = 0;
 
     for (int b = 0; b < blocksPerPhase; ++b)
     {
@@ -79,12 +89,9 @@ PhaseResult renderPhase (QuorvexProcessor& processor, bool probeLock)
 
         const auto start = Clock::now();
         processor.processBlock (buffer, midi);
-        const auto took = microsecondsSince (start);
-        result.longestBlockUs = std::max (result.longestBlockUs, took);
-        total += took;
+        result.blockUs.push_back (microsecondsSince (start));
     }
 
-    result.meanBlockUs = total / blocksPerPhase;
     return result;
 }
 } // namespace
@@ -98,7 +105,7 @@ int main()
 
     // Fill the analysers so that the curves have something to draw.
     renderPhase (processor, false);
-    const auto baseline = renderPhase (processor, true);
+    const auto baseline = renderPhase (processor, false);
 
     std::atomic<bool> drawing { true };
     std::atomic<int> plots { 0 };
@@ -118,31 +125,30 @@ int main()
                 longestPlotUs = took;
 
             totalPlotUs = totalPlotUs.load() + took;
-
             ++plots;
         }
     });
 
-    const auto whileDrawing = renderPhase (processor, true);
+    const auto whileDrawing = renderPhase (processor, false);
+    const auto lockWhileDrawing = renderPhase (processor, true);
     drawing = false;
     view.join();
     processor.releaseResources();
 
     const auto blockPeriodUs = 1.0e6 * blockSize / sampleRate;
 
-    std::printf ("analyser lock wait, %d blocks of %d samples at %.0f Hz (block period %.0f us)\n", blocksPerPhase,
-                 blockSize, sampleRate, blockPeriodUs);
-    std::printf ("  curves built while rendering:       %d, mean %.1f us, longest %.1f us\n", plots.load(),
+    std::printf ("analyser lock wait, %d blocks of %d samples at %.0f Hz per phase (block period %.0f us)\n",
+                 blocksPerPhase, blockSize, sampleRate, blockPeriodUs);
+    std::printf ("  curves built while rendering:      %d, mean %.1f us, longest %.1f us\n", plots.load(),
                  totalPlotUs.load() / juce::jmax (1, plots.load()), longestPlotUs.load());
-    std::printf ("  blocking lock enter, no drawing:    longest %.1f us, %d blocks waited > %.0f us\n",
-                 baseline.longestLockWaitUs, baseline.blocksThatWaited, waitedThresholdUs);
-    std::printf ("  blocking lock enter, view drawing:  longest %.1f us, %d blocks waited > %.0f us\n",
-                 whileDrawing.longestLockWaitUs, whileDrawing.blocksThatWaited, waitedThresholdUs);
-    std::printf ("  processBlock, no drawing:           mean %.1f us, longest %.1f us\n", baseline.meanBlockUs,
-                 baseline.longestBlockUs);
-    std::printf ("  processBlock, view drawing:         mean %.1f us, longest %.1f us\n", whileDrawing.meanBlockUs,
-                 whileDrawing.longestBlockUs);
-    std::printf ("  ratio of longest processBlock, drawing / no drawing: %.2f\n",
-                 whileDrawing.longestBlockUs / baseline.longestBlockUs);
+    std::printf ("  blocking lock enter, view drawing: longest %.1f us, %d of %d blocks waited > %.0f us\n",
+                 lockWhileDrawing.longestLockWaitUs, lockWhileDrawing.blocksThatWaited, blocksPerPhase,
+                 waitedThresholdUs);
+    std::printf ("  processBlock, no drawing:          median %.1f us, 99.9%% %.1f us, longest %.1f us\n",
+                 baseline.percentile (0.5), baseline.percentile (0.999), baseline.longest());
+    std::printf ("  processBlock, view drawing:        median %.1f us, 99.9%% %.1f us, longest %.1f us\n",
+                 whileDrawing.percentile (0.5), whileDrawing.percentile (0.999), whileDrawing.longest());
+    std::printf ("  ratio drawing / no drawing:        99.9%% %.2f, longest %.2f\n",
+                 whileDrawing.percentile (0.999) / baseline.percentile (0.999), whileDrawing.longest() / baseline.longest());
     return 0;
 }

@@ -266,9 +266,8 @@ bool QuorvexPluginHost::prepareForRender (juce::AudioProcessor& processor, doubl
     settle (processor);
 
     // A fresh prepare resets the chain and starts every smoothed value at its target.
-    // JUCE's LV2 hosting creates a new plug-in instance here instead, whose first parameter
-    // update races its prepare on the plug-in's message thread; settling lets it finish
-    // before the first block, so any ramps from 0 start at sample 0.
+    // JUCE's LV2 hosting creates a new plug-in instance here instead and restores the state
+    // into it, whose values reach the instance's first block.
     processor.releaseResources();
     processor.prepareToPlay (sampleRate, blockSize);
     settle (processor);

@@ -36,11 +36,10 @@ Options:
                        (default 1), so that renders repeat sample for sample
   --bits <16|24|32>    output sample format; 32 is 32-bit float (default 32)
   --fresh-start        start the in-process processor as a freshly created instance
-                       may start: prepared before its first parameter update, so levels
-                       and parameters ramp up from 0 over the first 50 ms. Without it
-                       they start at their values, as VST3 renders do. LV2 renders start
-                       either way: JUCE's LV2 hosting makes a new instance on each
-                       prepare, and its first update races that prepare.
+                       may start: prepared before its first parameter update. Its values
+                       stand at the parameters' values from the first sample, as in every
+                       other render (also LV2, where JUCE's hosting makes a new instance
+                       on each prepare and restores the state into it).
   --list               print the parameters (index, id, name, normalised value, text)
                        and exit; needs no files
   --help               this text

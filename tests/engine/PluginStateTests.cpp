@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 using quorvex_test::EngineHarness;
 
@@ -751,5 +752,56 @@ TEST (RestoreReachesTheNextBlock, WhileAudioRunsTheNextBlockStartsTheRamps)
         ASSERT_TRUE (out.isSmoothing());
         EXPECT_NEAR (out.getCurrentValue(), 1.0f + 512.0f * (restoredGain - 1.0f) / 2205.0f, 1e-4f);
         EXPECT_NEAR (h.smoothed ("drive").value.getCurrentValue(), 50.0f + 512.0f * 31.0f / 2205.0f, 1e-3f);
+    }
+}
+
+//==============================================================================
+// A host may restore on a thread of its own. There the parameters take the restored values
+// at once and the tree is replaced on the message thread (the framework's replacement works
+// on the undo history, which belongs to the message thread): the values are those of a
+// restore on the message thread at once, and the saved state is byte for byte the same
+// once the message thread has run.
+TEST (StateBlock, RestoreOnAnotherThreadEndsAsOnTheMessageThread)
+{
+    EngineHarness custom;
+    CustomState::apply (custom);
+
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock block;
+    } cases[] = {
+        { "every parameter moved", stateOf (custom.processor) },
+        { "the same id twice: the later wins",
+          blockWithText ("<state><params><PARAM id=\"drive\" value=\"11\"/><PARAM id=\"drive\" value=\"77\"/></params></state>") },
+        { "a child without a value: the default",
+          blockWithText ("<state><params><PARAM id=\"drive\"/><PARAM id=\"bass\" value=\"9\"/></params></state>") },
+        { "unknown ids, text and nan",
+          blockWithText ("<state><x><PARAM id=\"nope\" value=\"3\"/><PARAM id=\"level\" value=\"abc\"/>"
+                         "<PARAM id=\"treble\" value=\"nan\"/><PARAM id=\"in_level\" value=\"0.25\"/></x></state>") },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EngineHarness onMessageThread, onHostThread;
+
+        for (auto* h : { &onMessageThread, &onHostThread })
+        {
+            h->set ("drive", 30.0f);
+            h->set ("treble", 40.0f);
+        }
+
+        restore (onMessageThread.processor, c.block);
+        std::thread ([&] { restore (onHostThread.processor, c.block); }).join();
+
+        for (const auto& id : parameterIds)
+            EXPECT_EQ (raw (onHostThread, id.toRawUTF8()), raw (onMessageThread, id.toRawUTF8())) << id;
+
+        onHostThread.deliverParameterChanges();
+        onMessageThread.deliverParameterChanges();
+        const auto text = [] (const juce::MemoryBlock& block)
+        { return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize())->toString(); };
+        EXPECT_EQ (text (stateOf (onHostThread.processor)), text (stateOf (onMessageThread.processor)));
     }
 }

@@ -302,8 +302,8 @@ juce::MemoryBlock stateBlockWith (EngineHarness& h, int index)
 
 // A host saves and restores the state on a thread of its own while the audio renders and the
 // message thread does what the editor does: it stores its size and the control panel's
-// position, moves parameters into the undo history and asks the undo manager what it can undo,
-// and delivers the asynchronous updates (which run the undo clearing the restores hand over).
+// position, moves parameters into the undo history, and delivers the asynchronous updates
+// (which replace the restored tree and clear the undo history the restores hand over).
 // Every stored pair read back is one that was written whole, and the output stays bounded.
 TEST (StateConcurrency, HostSavesAndRestoresWhileTheEditorWritesAndTheAudioRenders)
 {
@@ -375,7 +375,6 @@ TEST (StateConcurrency, HostSavesAndRestoresWhileTheEditorWritesAndTheAudioRende
     });
 
     auto* drive = h.processor.valueTreeState.getParameter ("drive");
-    int canUndo = 0;
 
     for (int n = 0; ! stop; ++n)
     {
@@ -383,10 +382,8 @@ TEST (StateConcurrency, HostSavesAndRestoresWhileTheEditorWritesAndTheAudioRende
         h.processor.setEditorSize (editorSizes[index].first, editorSizes[index].second);
         h.processor.setControlPanelPosition (panelPositions[index]);
 
-        h.processor.undoManager.beginNewTransaction();
         drive->setValueNotifyingHost ((float) (n % 100) / 100.0f);
-        h.processor.valueTreeState.copyState(); // the parameter move reaches the tree and the history
-        canUndo += h.processor.undoManager.canUndo() ? 1 : 0;
+        h.processor.valueTreeState.copyState(); // the move reaches the tree and the undo history
 
         juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
     }
@@ -397,7 +394,6 @@ TEST (StateConcurrency, HostSavesAndRestoresWhileTheEditorWritesAndTheAudioRende
     EXPECT_EQ (badSamples.load(), 0);
     EXPECT_EQ (tornPairs.load(), 0);
     EXPECT_EQ (restores.load(), 150);
-    EXPECT_GT (canUndo, 0);
 }
 
 // A restore on the host's thread leaves the undo history to the message thread, which the

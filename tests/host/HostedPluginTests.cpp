@@ -16,8 +16,7 @@ using host_test::expectedParameters;
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
 constexpr int numChannels = 2;
-constexpr int leadInSamples = 4800;            // 0.1 s of silence, longer than the 50 ms ramps
-constexpr int numSamples = leadInSamples + 36000; // not a whole number of blocks
+constexpr int numSamples = 36000; // not a whole number of blocks
 constexpr unsigned int renderSeed = 1;
 
 // Normalised values, parameter id first.
@@ -27,12 +26,9 @@ struct Format
 {
     const char* name;
     juce::File (*bundle)();
-    // JUCE's LV2 hosting creates a new plug-in instance on every prepare. Whether the new
-    // instance's first parameter update runs before or after its prepare is up to the
-    // plug-in's own message thread: the smoothed values either start at their targets or
-    // ramp up from 0 (or from the defaults) over the first 50 ms. LV2 renders are
-    // therefore compared after the silent lead-in, where the chain carries nothing but
-    // values around 1e-30 that vanish against the first real sample.
+    // JUCE's LV2 hosting creates a new plug-in instance on every prepare and restores the
+    // state into it; the restored values reach its first block, so LV2 renders are compared
+    // from the first sample as well.
     bool newInstanceOnPrepare;
 };
 
@@ -41,7 +37,7 @@ void PrintTo (const Format& format, std::ostream* os) { *os << format.name; }
 const Format vst3 { "VST3", host_test::getVst3Bundle, false };
 const Format lv2 { "LV2", host_test::getLv2Bundle, true };
 
-// A silent lead-in, then a bass line with a pause of digital silence and a loud passage
+// A bass line from the first sample, with a pause of digital silence and a loud passage
 // that drives the pre-stage into its clamp; the channels differ.
 juce::AudioBuffer<float> makeTestSignal()
 {
@@ -49,9 +45,9 @@ juce::AudioBuffer<float> makeTestSignal()
     audio.clear();
     const auto twoPi = juce::MathConstants<double>::twoPi;
 
-    for (int i = leadInSamples; i < numSamples; ++i)
+    for (int i = 0; i < numSamples; ++i)
     {
-        const auto t = (i - leadInSamples + 1) / sampleRate; // sound from the first sample after the lead-in
+        const auto t = (i + 1) / sampleRate; // sound from the first sample
         const auto swell = 0.5 * (1.0 - std::cos (twoPi * 2.0 * t));
         const auto loud = t > 0.5 ? 2.5 : 1.0;
         const auto silent = t > 0.3 && t < 0.4;
@@ -82,9 +78,8 @@ juce::AudioBuffer<float> renderSeeded (juce::AudioProcessor& processor, unsigned
     return audio;
 }
 
-// Exact equality from sample `from` on; reports the first differing sample.
-::testing::AssertionResult buffersEqual (const juce::AudioBuffer<float>& expected, const juce::AudioBuffer<float>& actual,
-                                         int from = 0)
+// Exact equality of every sample; reports the first differing sample.
+::testing::AssertionResult buffersEqual (const juce::AudioBuffer<float>& expected, const juce::AudioBuffer<float>& actual)
 {
     if (expected.getNumChannels() != actual.getNumChannels() || expected.getNumSamples() != actual.getNumSamples())
         return ::testing::AssertionFailure() << "shapes differ";
@@ -93,7 +88,7 @@ juce::AudioBuffer<float> renderSeeded (juce::AudioProcessor& processor, unsigned
     juce::String first;
 
     for (int c = 0; c < expected.getNumChannels(); ++c)
-        for (int i = from; i < expected.getNumSamples(); ++i)
+        for (int i = 0; i < expected.getNumSamples(); ++i)
             if (expected.getSample (c, i) != actual.getSample (c, i) && differing++ == 0)
                 first << "channel " << c << " sample " << i << ": expected " << expected.getSample (c, i) << ", got "
                       << actual.getSample (c, i);
@@ -138,9 +133,6 @@ protected:
         EXPECT_TRUE (QuorvexPluginHost::prepareForRender (*processor, sampleRate, blockSize, numChannels));
         return renderSeeded (*processor, renderSeed);
     }
-
-    // Where the hosted render must equal the in-process one exactly.
-    static int firstComparedSample() { return GetParam().newInstanceOnPrepare ? leadInSamples : 0; }
 
     juce::AudioBuffer<float> renderHosted (juce::AudioProcessor& instance, unsigned int seed = renderSeed)
     {
@@ -256,7 +248,7 @@ TEST_P (HostedPlugin, RendersExactlyLikeTheInProcessProcessor)
         const auto instance = loadHosted();
         ASSERT_NE (instance, nullptr);
         applySettings (*instance, c.settings);
-        EXPECT_TRUE (buffersEqual (expected, renderHosted (*instance), firstComparedSample()));
+        EXPECT_TRUE (buffersEqual (expected, renderHosted (*instance)));
     }
 }
 
@@ -271,8 +263,8 @@ TEST_P (HostedPlugin, DrawsItsNoiseFromTheProcessRandomGenerator)
     const auto again = renderHosted (*instance, renderSeed);
     const auto otherSeed = renderHosted (*instance, renderSeed + 1);
 
-    EXPECT_TRUE (buffersEqual (first, again, firstComparedSample()));
-    EXPECT_FALSE (buffersEqual (first, otherSeed, firstComparedSample()));
+    EXPECT_TRUE (buffersEqual (first, again));
+    EXPECT_FALSE (buffersEqual (first, otherSeed));
 }
 
 TEST_P (HostedPlugin, RestoresItsStateThroughTheWrapper)
@@ -305,7 +297,7 @@ TEST_P (HostedPlugin, RestoresItsStateThroughTheWrapper)
     }
 
     // The restored values are the ones the chain runs with, bypass included.
-    EXPECT_TRUE (buffersEqual (renderInProcess (stateA), renderHosted (*instance), firstComparedSample()));
+    EXPECT_TRUE (buffersEqual (renderInProcess (stateA), renderHosted (*instance)));
 }
 
 TEST_P (HostedPlugin, OpensAndClosesItsEditor)
@@ -343,7 +335,7 @@ TEST_P (HostedPlugin, OpensAndClosesItsEditor)
     EXPECT_EQ (instance->getActiveEditor(), nullptr);
 
     // The plug-in still renders as before once its view has come and gone.
-    EXPECT_TRUE (buffersEqual (renderInProcess ({}), renderHosted (*instance), firstComparedSample()));
+    EXPECT_TRUE (buffersEqual (renderInProcess ({}), renderHosted (*instance)));
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, ::testing::Values (vst3, lv2),
