@@ -346,11 +346,11 @@ void PluginProcessor::publishSmoothingTargetsNow()
             smoothed.publishTarget (updateParamSmoothedValue (id, raw->load()));
 }
 
-// The framework's replaceState records the new values in the undo history and then clears
-// it, on the calling thread; the toolbar and the slider attachments use that history on the
-// message thread. Off the message thread the parameters take the restored values at once
-// (what replaceState does to them), and the tree itself is replaced by the next
-// asynchronous update on the message thread.
+// The framework's replaceState flushes the values into the new tree through the undo
+// manager and clears its history, on the calling thread; the toolbar and the slider
+// attachments use that history on the message thread. Off the message thread the
+// parameters take the restored values at once (what replaceState does to them), and the
+// tree itself is replaced by the next asynchronous update on the message thread.
 void PluginProcessor::replaceParameterState (const juce::ValueTree& params)
 {
     if (juce::MessageManager::existsAndIsCurrentThread())
