@@ -18,10 +18,11 @@ inline constexpr const char* builtInDefaultPresetGuid = "{5A0E7C31-9B24-4F6D-8E1
 // Smoothing state of one parameter.
 //
 // Threading: `value` belongs to the audio thread (and to prepareToPlay, which the host
-// never runs at the same time as processBlock). The message thread never touches it:
-// it publishes a new target as one atomic float and raises `targetPending`; the audio
-// thread takes the target over at the start of its next block. A float target travels
-// in one piece, so the audio thread never sees a half-updated smoothed value.
+// never runs at the same time as processBlock). The message thread (and a state restore on
+// any thread) never touches it: it publishes a new target as one atomic float and raises
+// `targetPending`; the audio thread takes the target over at the start of its next block.
+// A float target travels in one piece, so the audio thread never sees a half-updated
+// smoothed value.
 struct ParamSmoothedValue
 {
     std::atomic<bool> changed { false }; // a parameter change waits for the asynchronous update
