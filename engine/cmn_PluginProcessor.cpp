@@ -295,12 +295,7 @@ void PluginProcessor::parameterChanged (const juce::String& paramID, float)
 
 void PluginProcessor::handleAsyncUpdate()
 {
-    // Replacing the tree clears the undo history under the tree's own lock, as the
-    // framework does; an explicit clearing is needed only without a tree.
-    const auto replaced = replacePendingParameterState();
-
-    if (undoClearPending.exchange (false) && ! replaced)
-        undoManager.clearUndoHistory();
+    takeOverRestoredState();
 
     for (auto& [id, smoothed] : smoothedValues)
     {
@@ -346,37 +341,6 @@ void PluginProcessor::publishSmoothingTargetsNow()
             smoothed.publishTarget (updateParamSmoothedValue (id, raw->load()));
 }
 
-// The framework's replaceState flushes the values into the new tree through the undo
-// manager and clears its history, on the calling thread; the toolbar and the slider
-// attachments use that history on the message thread. Off the message thread the
-// parameters take the restored values at once (what replaceState does to them), and the
-// tree itself is replaced by the next asynchronous update on the message thread.
-void PluginProcessor::replaceParameterState (const juce::ValueTree& params)
-{
-    if (juce::MessageManager::existsAndIsCurrentThread())
-    {
-        {
-            const juce::ScopedLock sl (pendingParameterStateLock);
-            pendingParameterState = {};
-        }
-
-        valueTreeState.replaceState (params);
-    }
-    else
-    {
-        setParametersFrom (params);
-
-        {
-            const juce::ScopedLock sl (pendingParameterStateLock);
-            pendingParameterState = params;
-        }
-
-        triggerAsyncUpdate();
-    }
-
-    publishSmoothingTargetsNow();
-}
-
 // Each child in turn gives the parameter its id names the child's value, or the default
 // without one; a later child with the same id wins (as in the framework's tree).
 void PluginProcessor::setParametersFrom (const juce::ValueTree& params)
@@ -399,22 +363,47 @@ void PluginProcessor::setParametersFrom (const juce::ValueTree& params)
     }
 }
 
-// Message thread: replaces the tree with the one a restore on another thread left. A value
-// that a host has moved since is brought up to date; the others keep their stored text.
-bool PluginProcessor::replacePendingParameterState()
+// Off the message thread: hands the restored tree (if any) and the undo clearing to the
+// asynchronous update in one step, once the restore is complete.
+void PluginProcessor::handOverToMessageThread (const juce::ValueTree& params)
+{
+    {
+        const juce::ScopedLock sl (pendingRestoreLock);
+
+        if (params.isValid())
+            pendingParameterState = params;
+
+        undoClearPending = true;
+    }
+
+    triggerAsyncUpdate();
+}
+
+// Message thread: takes over what a restore on another thread handed over. Replacing the
+// tree clears the undo history under the tree's own lock, as the framework does; without a
+// tree the history is cleared here.
+void PluginProcessor::takeOverRestoredState()
 {
     static const juce::Identifier idProperty { "id" }, valueProperty { "value" };
     juce::ValueTree params;
+    bool clearUndoHistory = false;
 
     {
-        const juce::ScopedLock sl (pendingParameterStateLock);
+        const juce::ScopedLock sl (pendingRestoreLock);
         std::swap (params, pendingParameterState);
+        std::swap (clearUndoHistory, undoClearPending);
     }
 
     if (! params.isValid())
-        return false;
+    {
+        if (clearUndoHistory)
+            undoManager.clearUndoHistory();
 
-    // The last child with an id is the one the parameter takes its value from.
+        return;
+    }
+
+    // A value that a host has moved since is brought up to date; the others keep their
+    // stored text. The last child with an id is the one the parameter takes its value from.
     juce::StringArray seen;
 
     for (int i = params.getNumChildren(); --i >= 0;)
@@ -433,22 +422,14 @@ bool PluginProcessor::replacePendingParameterState()
     }
 
     valueTreeState.replaceState (params);
-    return true;
 }
 
-// The toolbar uses the undo manager on the message thread; a host may restore the state
-// on a thread of its own, which hands the clearing to the asynchronous update.
-void PluginProcessor::clearUndoHistoryOnMessageThread()
+// A restore on the message thread replaces the tree itself; an older tree handed over from
+// another thread must not overwrite it later.
+void PluginProcessor::discardHandedOverTree()
 {
-    if (juce::MessageManager::existsAndIsCurrentThread())
-    {
-        undoClearPending = false;
-        undoManager.clearUndoHistory();
-        return;
-    }
-
-    undoClearPending = true;
-    triggerAsyncUpdate();
+    const juce::ScopedLock sl (pendingRestoreLock);
+    pendingParameterState = {};
 }
 
 //==============================================================================
@@ -479,7 +460,17 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("state"))
         return;
 
-    clearUndoHistoryOnMessageThread();
+    // The tree and the undo history belong to the message thread: the framework's replaceState
+    // flushes the values into the new tree through the undo manager and clears its history,
+    // on the calling thread, while the toolbar and the slider attachments use that history on
+    // the message thread. Off it the parameters take the restored values at once, and the
+    // tree and the undo clearing are handed to the asynchronous update.
+    const auto onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+    juce::ValueTree treeForMessageThread;
+    const juce::ScopeGuard handOver { [&] { if (! onMessageThread) handOverToMessageThread (treeForMessageThread); } };
+
+    if (onMessageThread)
+        undoManager.clearUndoHistory();
 
     const auto* params = childElement (*xml, 0);
 
@@ -492,7 +483,19 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
     {
         zeroNonFiniteParameterValues (tree);
         addMissingParameters (tree);
-        replaceParameterState (tree);
+
+        if (onMessageThread)
+        {
+            discardHandedOverTree();
+            valueTreeState.replaceState (tree);
+        }
+        else
+        {
+            setParametersFrom (tree);
+            treeForMessageThread = tree;
+        }
+
+        publishSmoothingTargetsNow();
     }
 
     if (const auto* other = childElement (*xml, 1))
@@ -511,7 +514,9 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
             controlPanelPosition.y = (float) readNumberAttribute (*other, "ctrl.y");
 
         setControlPanelPosition (controlPanelPosition);
-        clearUndoHistoryOnMessageThread();
+
+        if (onMessageThread)
+            undoManager.clearUndoHistory();
     }
 }
 

@@ -154,10 +154,10 @@ protected:
 private:
     void takePublishedSmoothingTargets() noexcept;
     void publishSmoothingTargetsNow();
-    void replaceParameterState (const juce::ValueTree& params);
     void setParametersFrom (const juce::ValueTree& params);
-    bool replacePendingParameterState();
-    void clearUndoHistoryOnMessageThread();
+    void handOverToMessageThread (const juce::ValueTree& params);
+    void takeOverRestoredState();
+    void discardHandedOverTree();
     void feedAnalysers (const juce::AudioBuffer<float>& output) noexcept;
     void addMissingParameters (juce::ValueTree& params) const;
 
@@ -169,11 +169,12 @@ private:
 
     std::atomic<juce::uint64> editorSize;
     std::atomic<juce::uint64> controlPanelPositionBits;
-    std::atomic<bool> undoClearPending { false };
 
-    // A parameter tree restored off the message thread, waiting for the asynchronous update.
+    // What a restore off the message thread leaves to the asynchronous update: the restored
+    // parameter tree (if any) and the clearing of the undo history.
     juce::ValueTree pendingParameterState;
-    juce::CriticalSection pendingParameterStateLock;
+    bool undoClearPending = false;
+    juce::CriticalSection pendingRestoreLock;
 
     // Resolved once in the constructor so that processBlock never builds a key string.
     ParamSmoothedValue* inLevelSmoothed = nullptr;
