@@ -243,6 +243,7 @@ TEST_F (PresetManagerTest, LinksNeverTakeTheRealFoldersPlaceAndCyclesEnd)
         writePresetFile (mine, uidFor (1), "Mine");
         writePresetFile (lead, uidFor (2), "Lead");
         writePresetFile (outside.getChildFile ("Far.qvrx_preset"), uidFor (3), "Far");
+        writePresetFile (outside.getChildFile ("Sub/Near.qvrx_preset"), uidFor (4), "Near");
 
         const auto user = folder().getChildFile ("User");
         const auto link = makeEntryListedRelativeTo (folder(), "User", linkFirst, "Also_user",
@@ -252,14 +253,15 @@ TEST_F (PresetManagerTest, LinksNeverTakeTheRealFoldersPlaceAndCyclesEnd)
         ASSERT_TRUE (folder().getChildFile ("Factory").createSymbolicLink (lead.getSiblingFile ("up"), true));
         ASSERT_TRUE (outside.createSymbolicLink (folder().getChildFile ("Ext"), true));
         ASSERT_TRUE (outside.createSymbolicLink (folder().getChildFile ("Factory/Ext_again"), true));
+        ASSERT_TRUE (outside.getChildFile ("Sub").createSymbolicLink (folder().getChildFile ("Sub_only"), true));
         ASSERT_TRUE (outside.createSymbolicLink (outside.getChildFile ("self"), true));
         ASSERT_TRUE (user.createSymbolicLink (outside.getChildFile ("into_user"), true));
 
         auto manager = makeManager();
         const auto tree = describeTree (manager->presetTree);
-        EXPECT_EQ (manager->lastItemId, 4) << tree;
+        EXPECT_EQ (manager->lastItemId, 5) << tree;
 
-        for (const auto* name : { "Mine#", "Lead#", "Far#" })
+        for (const auto* name : { "Mine#", "Lead#", "Far#", "Near#" })
             EXPECT_EQ (tree.indexOf (name), tree.lastIndexOf (name)) << tree;
 
         for (const auto& linkName : { link.getFileName(), juce::String ("back_to_top"), juce::String ("up"),
