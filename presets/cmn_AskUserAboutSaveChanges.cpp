@@ -93,9 +93,8 @@ void PluginPresetManager::AskUserAboutSaveChanges::yesClicked()
             return;
         }
 
-        m->saveCurrentPreset();
-
-        if (target > 0 && m->presetCombo != nullptr)
+        // A save that failed has shown its error: the user stays on the changed preset.
+        if (m->saveCurrentPreset() && target > 0 && m->presetCombo != nullptr)
             m->presetCombo->setSelectedId (target, juce::sendNotificationAsync);
     });
 }

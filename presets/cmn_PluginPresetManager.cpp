@@ -1,12 +1,15 @@
 #include "cmn_PluginPresetManager.h"
 #include "cmn_PluginPresetCombo.h"
 #include "cmn_ExternalLauncher.h"
+#include "cmn_FullClientDialog.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
+#include <set>
 
 namespace cmn
 {
@@ -44,6 +47,22 @@ juce::String realFolderPath (const juce::File& folder)
     std::error_code error;
     const auto real = std::filesystem::canonical (folder.getFullPathName().toStdString(), error);
     return error ? folder.getFullPathName() : juce::String (real.string());
+}
+
+bool isLink (const juce::File& file)
+{
+    std::error_code error;
+    return std::filesystem::is_symlink (file.getFullPathName().toStdString(), error);
+}
+
+// The real locations of the folder and of every folder inside it reached without a link.
+void collectFoldersOfTheTree (const juce::File& folder, std::set<juce::String>& folders)
+{
+    folders.insert (realFolderPath (folder));
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findDirectories))
+        if (! isLink (entry.getFile()))
+            collectFoldersOfTheTree (entry.getFile(), folders);
 }
 
 // An element whose "itemId" equals the id, in document order; elements without one are
@@ -101,12 +120,129 @@ juce::XmlElement* findElementByFile (const juce::XmlElement& parent, const juce:
 
     return nullptr;
 }
-// The legal file name of a preset name; a name that leaves nothing legal still gets a file.
-juce::String legalPresetFileName (const juce::String& presetName)
+
+// A file name holds at most 255 bytes. The writer puts a temporary file beside the target,
+// named like it with "_temp" and up to eight hexadecimal digits added (and " " or "_ " and a
+// number in the rare case that name is taken): a preset file's name leaves room for that.
+constexpr int maximumFileNameBytes = 255;
+constexpr int writersTemporarySuffixBytes = 25;
+
+int maximumPresetFileStemBytes()
+{
+    return maximumFileNameBytes - writersTemporarySuffixBytes
+           - (int) PluginPresetManager::presetFileExtension.getNumBytesAsUTF8();
+}
+
+// The longest start of the text that fits in the given number of UTF-8 bytes, cut between
+// characters, never inside one.
+juce::String leadingUtf8Bytes (const juce::String& text, int maximumBytes)
+{
+    auto length = (int) text.getNumBytesAsUTF8();
+
+    if (length <= maximumBytes)
+        return text;
+
+    const auto* bytes = text.toRawUTF8();
+    length = juce::jmax (0, maximumBytes);
+
+    while (length > 0 && (static_cast<unsigned char> (bytes[length]) & 0xc0) == 0x80)
+        --length;
+
+    return juce::String::fromUTF8 (bytes, length);
+}
+
+// The file name (without extension) made from a preset name: the characters the file
+// library calls illegal removed, a start that it would read as a path root ("~" is the home
+// folder) replaced, and short enough for the file system. A name that leaves nothing legal
+// still gets a file.
+juce::String legalPresetFileName (const juce::String& presetName, int maximumBytes)
 {
     static const juce::String fallbackFileName { "preset" };
-    const auto legal = juce::File::createLegalFileName (presetName).trim();
+    auto legal = juce::File::createLegalFileName (presetName).trim();
+
+    while (juce::File::isAbsolutePath (legal))
+        legal = "_" + legal.substring (1);
+
+    legal = leadingUtf8Bytes (legal, maximumBytes).trimEnd();
     return legal.isEmpty() ? fallbackFileName : legal;
+}
+
+// Splits a name that ends in a bracketed decimal number ("Bass(12)"; "Bass()" counts as 0)
+// into the text before the "(" and the number. False when it does not end so, or when the
+// number is too large to count on from.
+bool splitBracketedNumber (const juce::String& name, juce::String& base, juce::int64& number)
+{
+    constexpr auto largest = std::numeric_limits<juce::int64>::max();
+
+    if (! name.trim().endsWithChar (')'))
+        return false;
+
+    const auto open = name.lastIndexOfChar ('(');
+    const auto close = name.lastIndexOfChar (')');
+
+    if (open <= 0 || open >= close)
+        return false;
+
+    const auto digits = name.substring (open + 1, close);
+    juce::int64 value = 0;
+
+    for (auto p = digits.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+
+        if (c < '0' || c > '9')
+            return false;
+
+        const auto digit = (juce::int64) (c - '0');
+
+        if (value > (largest - digit) / 10)
+            return false;
+
+        value = value * 10 + digit;
+    }
+
+    if (value == largest)
+        return false;
+
+    base = name.substring (0, open);
+    number = value;
+    return true;
+}
+
+// The first preset file of the folder that does not exist yet for a preset name: the legal
+// file name, else, numbered as the file library numbers names, the same with a bracketed
+// number ("Bass(2)", or counting on from a bracketed number the name ends in). Every name
+// tried fits the file system with the writer's temporary suffix.
+juce::File nonexistentPresetFile (const juce::File& folder, const juce::String& presetName)
+{
+    const auto& extension = PluginPresetManager::presetFileExtension;
+    const auto maximumBytes = maximumPresetFileStemBytes();
+    const auto stem = legalPresetFileName (presetName, maximumBytes);
+    auto file = folder.getChildFile (stem + extension);
+
+    if (! file.exists())
+        return file;
+
+    juce::String base;
+    juce::int64 number = 1;
+
+    if (! splitBracketedNumber (stem, base, number))
+    {
+        base = stem;
+        number = 1;
+    }
+
+    while (number < std::numeric_limits<juce::int64>::max())
+    {
+        const auto suffix = "(" + juce::String (++number) + ")";
+        file = folder.getChildFile (leadingUtf8Bytes (base, maximumBytes - (int) suffix.getNumBytesAsUTF8()) + suffix
+                                    + extension);
+
+        if (! file.exists())
+            return file;
+    }
+
+    return folder.getChildFile (juce::Uuid().toString() + extension);
 }
 
 // Writes a preset element as a whole document in the framework's default text form. The
@@ -337,6 +473,14 @@ void PluginPresetManager::appendDefaultPreset()
     presetTree.addChildElement (element);
 }
 
+// What the folder walk of one scan knows: the folders of the preset tree itself (reached
+// without links) and every folder walked so far.
+struct PluginPresetManager::FolderWalk
+{
+    std::set<juce::String> treeFolders;
+    std::set<juce::String> walked;
+};
+
 void PluginPresetManager::scanAllPresets()
 {
     lastItemId = 0;
@@ -347,8 +491,9 @@ void PluginPresetManager::scanAllPresets()
     appendDefaultPreset();
     lastItemId = defaultPresetItemId;
 
-    juce::StringArray walkedFolders;
-    recursiveFileSearch (presetTree, presetsFolder, false, walkedFolders);
+    FolderWalk walk;
+    collectFoldersOfTheTree (presetsFolder, walk.treeFolders);
+    recursiveFileSearch (presetTree, presetsFolder, false, walk);
 
     if (presetCombo != nullptr)
     {
@@ -366,16 +511,9 @@ void PluginPresetManager::scanAllPresets()
 }
 
 void PluginPresetManager::recursiveFileSearch (juce::XmlElement& parent, const juce::File& folder, bool isUserFolder,
-                                               juce::StringArray& walkedFolders)
+                                               FolderWalk& walk)
 {
-    // Each real folder is walked once per scan, so links that lead back into a folder
-    // (or into any folder already walked) neither loop nor list presets twice.
-    const auto realPath = realFolderPath (folder);
-
-    if (walkedFolders.contains (realPath))
-        return;
-
-    walkedFolders.add (realPath);
+    walk.walked.insert (realFolderPath (folder));
 
     for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
     {
@@ -383,8 +521,17 @@ void PluginPresetManager::recursiveFileSearch (juce::XmlElement& parent, const j
 
         if (file.isDirectory())
         {
+            // Each real folder is listed once per scan. A folder of the preset tree is listed
+            // where it is, under its own name and flag, never through a link that leads to it;
+            // a folder outside the tree is listed where the walk first reaches it. So links
+            // that lead back into a folder neither loop nor list presets twice.
+            const auto realPath = realFolderPath (file);
+
+            if (walk.walked.count (realPath) != 0 || (isLink (file) && walk.treeFolders.count (realPath) != 0))
+                continue;
+
             auto* folderElement = new juce::XmlElement (file.getFileName());
-            recursiveFileSearch (*folderElement, file, file.getFileName() == userPresetLocation, walkedFolders);
+            recursiveFileSearch (*folderElement, file, file.getFileName() == userPresetLocation, walk);
             parent.addChildElement (folderElement);
         }
         else if (hasPresetFileExtension (file))
@@ -620,40 +767,46 @@ juce::XmlElement PluginPresetManager::createCurrentPresetXml (const juce::String
     return element;
 }
 
-void PluginPresetManager::saveCurrentPreset()
+bool PluginPresetManager::saveCurrentPreset()
 {
     PresetInfo info;
 
     // The built-in default preset has no file to save over.
     if (! findCurrentPresetInfo (info) || info.file == juce::File())
-        return;
+        return false;
 
     auto element = createCurrentPresetXml (info.guid, info.name);
     const auto temporary = presetsFolder.getNonexistentChildFile ("temp", ".tmp", true);
+    bool moved = false;
 
-    if (! writeXmlElementToFile (element, temporary, true))
-        return;
-
-    // A file deleted outside the system, folder and all, is written again at its path.
-    info.file.getParentDirectory().createDirectory();
-
-    // When both attempts fail the preset's file stays as it was, and so does the temporary file.
-    bool moved = replaceInOneStep (temporary, info.file) || replaceInOneStep (temporary, info.file);
-
-    // Rename cannot cross into a folder linked to another file system: there the element is
-    // written beside the preset's file, which the writer then replaces in one rename.
-    if (! moved && isOnAnotherFileSystem() && element.writeTo (info.file))
+    if (writeXmlElementToFile (element, temporary, true))
     {
-        temporary.deleteFile();
-        moved = true;
+        // A file deleted outside the system, folder and all, is written again at its path.
+        info.file.getParentDirectory().createDirectory();
+
+        // When both attempts fail the preset's file stays as it was, and so does the temporary file.
+        moved = replaceInOneStep (temporary, info.file) || replaceInOneStep (temporary, info.file);
+
+        // Rename cannot cross into a folder linked to another file system: there the element is
+        // written beside the preset's file, which the writer then replaces in one rename.
+        if (! moved && isOnAnotherFileSystem() && element.writeTo (info.file))
+        {
+            temporary.deleteFile();
+            moved = true;
+        }
     }
 
-    if (moved)
+    if (! moved)
     {
-        setProceesorPresetGuid (info.guid);
-        paramChanged = true;
-        triggerAsyncUpdate();
+        // The preset keeps its changes and its mark; the user is told.
+        getFileAlerts().showWriteError ("Write error!", "Unable to write file '" + info.file.getFileName() + "'");
+        return false;
     }
+
+    setProceesorPresetGuid (info.guid);
+    paramChanged = true;
+    triggerAsyncUpdate();
+    return true;
 }
 
 void PluginPresetManager::saveCurrentPresetAs (const juce::String& enteredName,
@@ -665,7 +818,7 @@ void PluginPresetManager::saveCurrentPresetAs (const juce::String& enteredName,
     const auto userFolder = presetsFolder.getChildFile (userPresetLocation);
     userFolder.createDirectory();
 
-    const auto file = userFolder.getNonexistentChildFile (legalPresetFileName (name), presetFileExtension, true);
+    const auto file = nonexistentPresetFile (userFolder, name);
     auto element = createCurrentPresetXml (createGUID (file.getFullPathName()), name);
 
     juce::WeakReference<PluginPresetManager> weakThis (this);
@@ -679,8 +832,9 @@ void PluginPresetManager::saveCurrentPresetAs (const juce::String& enteredName,
                                    weakThis->scanAllPresets();
                                }
 
+                               // 0 tells the caller that the changes were not kept.
                                if (afterSave != nullptr)
-                                   afterSave->modalStateFinished (1);
+                                   afterSave->modalStateFinished (written ? 1 : 0);
                            });
 }
 
@@ -760,28 +914,24 @@ juce::String PluginPresetManager::getUniquePresetName (const juce::String& name)
         return candidate;
 
     // A name that ends in a bracketed number continues that number: Bass(1) -> Bass(2).
-    auto base = candidate;
+    juce::String base;
     juce::int64 number = 0;
 
-    if (candidate.trim().endsWithChar (')'))
+    if (! splitBracketedNumber (candidate, base, number))
     {
-        const auto open = candidate.lastIndexOfChar ('(');
-        const auto close = candidate.lastIndexOfChar (')');
-
-        if (open > 0 && open < close)
-        {
-            const auto digits = candidate.substring (open + 1, close);
-
-            if (digits.containsOnly ("0123456789"))
-            {
-                number = digits.getLargeIntValue();
-                base = candidate.substring (0, open);
-            }
-        }
+        base = candidate;
+        number = 0;
     }
 
     for (;;)
     {
+        // A number that cannot be counted on from any further: the whole name is numbered.
+        if (number == std::numeric_limits<juce::int64>::max())
+        {
+            base = candidate;
+            number = 0;
+        }
+
         const auto proposal = base + "(" + juce::String (++number) + ")";
 
         if (! hasPresetWithName (proposal))
@@ -792,6 +942,9 @@ juce::String PluginPresetManager::getUniquePresetName (const juce::String& name)
 //==============================================================================
 bool PluginPresetManager::isInterestedInFileDrag (const juce::StringArray& files) const
 {
+    if (isShowingDialog())
+        return false;
+
     for (const auto& path : files)
         if (juce::File (path).getFileExtension().equalsIgnoreCase (presetFileExtension))
             return true;
@@ -802,7 +955,13 @@ bool PluginPresetManager::isInterestedInFileDrag (const juce::StringArray& files
 void PluginPresetManager::filesDropped (const juce::StringArray& files)
 {
     static const juce::String droppedPresetName { "dropped_preset" };
+
+    // A drop that had been accepted before a dialog opened arrives later: refused as well.
+    if (isShowingDialog())
+        return;
+
     juce::File lastImported;
+    juce::StringArray uidsOfThisDrop;
 
     for (const auto& path : files)
     {
@@ -821,20 +980,24 @@ void PluginPresetManager::filesDropped (const juce::StringArray& files)
 
         const auto userFolder = presetsFolder.getChildFile (userPresetLocation);
         userFolder.createDirectory();
-        const auto target = userFolder.getNonexistentChildFile (legalPresetFileName (name), presetFileExtension, true);
+        const auto target = nonexistentPresetFile (userFolder, name);
 
-        // A uid that is missing or names a preset already listed is replaced by one made
-        // from the target path, salted further with a counter while that one is taken too.
+        // A uid that is missing or names a preset already listed, or another file of this
+        // drop, is replaced by one made from the target path, salted further with a counter
+        // while that one is taken too.
         PresetInfo existing;
         auto uid = element.getStringAttribute (presetGuidAttr);
 
-        for (int attempt = 0; uid.isEmpty() || findPresetInfo (uid, existing); ++attempt)
+        for (int attempt = 0; uid.isEmpty() || findPresetInfo (uid, existing) || uidsOfThisDrop.contains (uid); ++attempt)
             uid = createGUID (target.getFullPathName() + (attempt == 0 ? juce::String() : "#" + juce::String (attempt)));
 
         element.setAttribute (presetGuidAttr, uid);
 
         if (writeXmlElementToFile (element, target, true))
+        {
             lastImported = target;
+            uidsOfThisDrop.add (uid);
+        }
     }
 
     if (! lastImported.existsAsFile())
@@ -846,6 +1009,16 @@ void PluginPresetManager::filesDropped (const juce::StringArray& files)
 
     if (findPresetInfo (lastImported, imported))
         gotoPreset (imported.itemId);
+}
+
+bool PluginPresetManager::isShowingDialog() const
+{
+    if (auto* editor = findEditorOfSelector())
+        for (auto* child : editor->getChildren())
+            if (dynamic_cast<FullClientDialog*> (child) != nullptr && child->isVisible())
+                return true;
+
+    return false;
 }
 
 //==============================================================================

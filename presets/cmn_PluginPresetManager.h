@@ -38,8 +38,9 @@ public:
     };
 
     // The system alerts of preset writing: the question before an existing file is
-    // replaced and the write-error message. Modal loops are off in this build, so the
-    // question answers through a callback. Tests install their own alerts.
+    // replaced and the write-error message. The build permits modal loops
+    // (JUCE_MODAL_LOOPS_PERMITTED=1), yet the question answers through a callback, so that
+    // no nested message loop runs inside a host. Tests install their own alerts.
     class FileAlerts
     {
     public:
@@ -86,10 +87,12 @@ public:
 
     //==============================================================================
     // Saving and preset files.
-    void saveCurrentPreset();
+    // Writes the present parameters over the current preset's file; true when written. A
+    // write that fails shows the write-error message and leaves the preset with its changes.
+    bool saveCurrentPreset();
     void saveCurrentPresetAskUserForName (juce::ModalComponentManager::Callback* callback);
     // The saving steps of "save as" for a name the user entered; `callback` (may be null)
-    // is told 1 and deleted once the write has ended, whether or not it succeeded.
+    // is told 1 when the preset was written, 0 when it was not, and then deleted.
     void saveCurrentPresetAs (const juce::String& enteredName, juce::ModalComponentManager::Callback* callback);
     juce::XmlElement createCurrentPresetXml (const juce::String& guid, const juce::String& name);
 
@@ -103,7 +106,8 @@ public:
     juce::String getUniquePresetName (const juce::String& name) const;
     bool hasPresetWithName (const juce::String& name, const juce::XmlElement* parent = nullptr) const;
 
-    // Import of preset files dropped on the editor.
+    // Import of preset files dropped on the editor. Drops are refused while the editor
+    // shows a question or dialog: an import rescans and renumbers the items under it.
     bool isInterestedInFileDrag (const juce::StringArray& files) const;
     void filesDropped (const juce::StringArray& files);
 
@@ -139,13 +143,15 @@ public:
     int lastItemId = 0;
 
 private:
+    struct FolderWalk;
+
     void createPresetsFolderIfNotExist() const;
     void appendDefaultPreset();
-    void recursiveFileSearch (juce::XmlElement& parent, const juce::File& folder, bool isUserFolder,
-                              juce::StringArray& walkedFolders);
+    void recursiveFileSearch (juce::XmlElement& parent, const juce::File& folder, bool isUserFolder, FolderWalk& walk);
     void recursivePresetNameAdd (juce::XmlElement& parent, PluginPresetCombo& combo, int& counter, int& selectedId);
     void fillPresetInfo (const juce::XmlElement& element, PresetInfo& info) const;
     bool findCurrentPresetInfo (PresetInfo& info) const;
+    bool isShowingDialog() const;
     // Shows a question inside the editor that holds the selector; false (and the
     // content deleted) when the selector is in no editor.
     bool showQuestion (const juce::String& title, juce::Component* content);

@@ -554,3 +554,198 @@ TEST_F (PresetEditorTest, CurrentPresetSurvivesAStateRestoreAndANewEditor)
     EXPECT_FALSE (combo().modified);
     EXPECT_TRUE (toolbar().deletePresetButton->isEnabled());
 }
+
+//==============================================================================
+// A save that cannot write says so and leaves the user where they were: the same preset with
+// its changed values and its "*" mark, and no move to the preset they asked for. Rows: the
+// save-changes question's Yes, the toolbar's Save, and Save as from the question.
+TEST_F (PresetEditorTest, FailedSaveShowsTheErrorAndStaysOnTheChangedPreset)
+{
+    const auto fileB = folder().getChildFile ("User/B.qvrx_preset");
+
+    for (const juce::String how : { "question Yes", "toolbar Save", "Save as" })
+    {
+        SCOPED_TRACE (how);
+        folder().deleteRecursively();
+        writeThreePresets (folder());
+        alerts.errors.clear();
+        processor.loadStateFromXml (processor.defaultState);
+        processor.presetGuid = cmn::builtInDefaultPresetGuid;
+        openEditor();
+        const bool saveAs = how == "Save as";
+
+        if (! saveAs)
+        {
+            manager().gotoPreset (itemIdOf (manager(), uidFor (2)));
+            pumpMessages();
+            ASSERT_EQ (processor.presetGuid, uidFor (2));
+        }
+
+        const auto startUid = processor.presetGuid;
+        const auto startId = combo().getSelectedId();
+        setParameter ("drive", 0.7f);
+        ASSERT_TRUE (combo().modified);
+
+        // Something stands where the file must go: a folder at B's path, a plain file for "User".
+        if (saveAs)
+        {
+            ASSERT_TRUE (fileB.getParentDirectory().moveFileTo (folder().getChildFile ("Away")));
+            ASSERT_TRUE (fileB.getParentDirectory().replaceWithText ("in the way"));
+        }
+        else
+        {
+            ASSERT_TRUE (fileB.deleteFile());
+            ASSERT_TRUE (fileB.getChildFile ("in_the_way").create());
+        }
+
+        if (how == "toolbar Save")
+        {
+            ASSERT_TRUE (toolbar().savePresetButton->isEnabled());
+            click (*toolbar().savePresetButton);
+        }
+        else
+        {
+            manager().gotoPreset (itemIdOf (manager(), saveAs ? uidFor (1) : uidFor (3)));
+            pumpMessages();
+            auto* question = findQuestion<Manager::AskUserAboutSaveChanges>();
+            ASSERT_NE (question, nullptr);
+            click (question->yesButton);
+
+            if (saveAs)
+            {
+                auto* naming = findQuestion<Manager::AskUserAboutPresetName>();
+                ASSERT_NE (naming, nullptr);
+                click (naming->okButton);
+            }
+        }
+
+        pumpMessages (100);
+        EXPECT_EQ (alerts.errors, juce::StringArray ("Write error!|Unable to write file '"
+                                                     + juce::String (saveAs ? "default(1)" : "B") + ".qvrx_preset'"));
+        EXPECT_EQ (processor.presetGuid, startUid);
+        EXPECT_EQ (combo().getSelectedId(), startId);
+        EXPECT_FLOAT_EQ (parameter (processor, "drive")->getValue(), 0.7f);
+        EXPECT_TRUE (combo().modified);
+        EXPECT_EQ (findQuestion<Manager::AskUserAboutSaveChanges>(), nullptr);
+        EXPECT_EQ (findQuestion<Manager::AskUserAboutPresetName>(), nullptr);
+        closeEditor();
+    }
+}
+
+// Files dropped while a question is open are refused: an import would rescan and renumber the
+// items under the question, whose answer would then load the wrong preset.
+TEST_F (PresetEditorTest, DropWhileAQuestionIsOpenIsRefused)
+{
+    writeThreePresets (folder());
+    const auto dropped = home.home.getChildFile ("Downloads/Aardvark.qvrx_preset");
+    writePresetFile (dropped, uidFor (9), "Aardvark", allParameters ({ { "drive", 0.05 } }));
+    const juce::StringArray files (dropped.getFullPathName());
+
+    for (const juce::String answer : { "No", "Yes" })
+    {
+        SCOPED_TRACE (answer);
+        processor.loadStateFromXml (processor.defaultState);
+        processor.presetGuid = cmn::builtInDefaultPresetGuid;
+        openEditor();
+        editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        editor->setVisible (true);
+        const int items = manager().lastItemId;
+        manager().gotoPreset (itemIdOf (manager(), uidFor (2)));
+        pumpMessages();
+        setParameter ("drive", 0.7f);
+        manager().gotoPreset (itemIdOf (manager(), uidFor (3)));
+        pumpMessages();
+        auto* question = findQuestion<Manager::AskUserAboutSaveChanges>();
+        ASSERT_NE (question, nullptr);
+
+        EXPECT_FALSE (editor->isInterestedInFileDrag (files));
+        juce::ComponentPeer::DragInfo drag;
+        drag.files = files;
+        drag.position = { 40, 400 };
+        editor->getPeer()->handleDragDrop (drag);
+        pumpMessages (100);
+
+        click (answer == "Yes" ? question->yesButton : question->noButton);
+        pumpMessages (100);
+
+        EXPECT_EQ (manager().lastItemId, items);
+        EXPECT_EQ (folder().getChildFile ("User").getNumberOfChildFiles (juce::File::findFiles), 2) << "nothing imported";
+        EXPECT_EQ (processor.presetGuid, uidFor (3));
+        EXPECT_EQ (combo().getText(), "C");
+        EXPECT_FLOAT_EQ (parameter (processor, "drive")->getValue(), 0.3f);
+        EXPECT_NEAR (juce::XmlDocument::parse (folder().getChildFile ("User/B.qvrx_preset"))->getDoubleAttribute ("drive"),
+                     answer == "Yes" ? 0.7 : 0.2, 1.0e-6);
+        EXPECT_TRUE (editor->isInterestedInFileDrag (files)) << "welcome again once the question is closed";
+        editor->removeFromDesktop();
+        closeEditor();
+    }
+}
+
+// Two dropped files with one uid: the imports get uids of their own, so saving changes of the
+// one listed second (whose uid lookups used to find the first) writes its own file only.
+TEST_F (PresetEditorTest, SavingOneOfTwoDroppedFilesWithTheSameUidLeavesTheOtherAlone)
+{
+    const auto downloads = home.home.getChildFile ("Downloads");
+    writePresetFile (downloads.getChildFile ("a.qvrx_preset"), uidFor (7), "Alpha", allParameters ({ { "drive", 0.1 } }));
+    writePresetFile (downloads.getChildFile ("b.qvrx_preset"), uidFor (7), "Beta", allParameters ({ { "drive", 0.2 } }));
+    openEditor();
+
+    manager().filesDropped ({ downloads.getChildFile ("a.qvrx_preset").getFullPathName(),
+                              downloads.getChildFile ("b.qvrx_preset").getFullPathName() });
+    pumpMessages();
+
+    Manager::PresetInfo alpha, beta;
+    ASSERT_TRUE (manager().findPresetInfo (folder().getChildFile ("User/Alpha.qvrx_preset"), alpha));
+    ASSERT_TRUE (manager().findPresetInfo (folder().getChildFile ("User/Beta.qvrx_preset"), beta));
+    EXPECT_NE (alpha.guid, beta.guid);
+
+    const auto& changed = alpha.itemId > beta.itemId ? alpha : beta;
+    const auto& other = alpha.itemId > beta.itemId ? beta : alpha;
+    const auto otherBefore = other.file.loadFileAsString();
+
+    manager().gotoPreset (changed.itemId);
+    pumpMessages();
+    EXPECT_EQ (combo().getText(), changed.name);
+    setParameter ("drive", 0.9f);
+    manager().gotoPreset (1);
+    pumpMessages();
+    auto* question = findQuestion<Manager::AskUserAboutSaveChanges>();
+    ASSERT_NE (question, nullptr);
+    EXPECT_EQ (question->getQuestionText(), "Do you want to save changes?");
+    click (question->yesButton);
+    pumpMessages (100);
+
+    EXPECT_EQ (processor.presetGuid, cmn::builtInDefaultPresetGuid);
+    EXPECT_EQ (other.file.loadFileAsString(), otherBefore) << other.name << "'s file took the other preset's values";
+    auto saved = juce::XmlDocument::parse (changed.file);
+    ASSERT_NE (saved, nullptr);
+    EXPECT_EQ (saved->getStringAttribute ("preset_name"), changed.name);
+    EXPECT_NEAR (saved->getDoubleAttribute ("drive"), 0.9, 1.0e-6);
+}
+
+// A link to "User" listed before "User" itself: the user's presets stay user presets under
+// "User", which the toolbar can save over and delete.
+TEST_F (PresetEditorTest, UserPresetsStaySavableWhenALinkToUserIsListedFirst)
+{
+    const auto mine = folder().getChildFile ("User/Mine.qvrx_preset");
+    writePresetFile (mine, uidFor (1), "Mine", allParameters ({ { "drive", 0.4 } }));
+    const auto link = makeEntryListedRelativeTo (folder(), "User", true, "Link",
+                                                 [&] (const juce::File& f)
+                                                 { return mine.getParentDirectory().createSymbolicLink (f, true); });
+    ASSERT_NE (link, juce::File()) << "the file system never listed a link before User";
+    openEditor();
+
+    EXPECT_NE (selectorItems().indexOf ("[User]"), -1) << selectorItems().joinIntoString (" ");
+    EXPECT_EQ (selectorItems().indexOf ("[" + link.getFileName() + "]"), -1);
+    manager().gotoPreset (itemIdOf (manager(), uidFor (1)));
+    pumpMessages();
+    EXPECT_EQ (current().file, mine);
+    EXPECT_TRUE (toolbar().deletePresetButton->isEnabled());
+
+    setParameter ("drive", 0.9f);
+    ASSERT_TRUE (toolbar().savePresetButton->isEnabled());
+    click (*toolbar().savePresetButton);
+    pumpMessages (100);
+    EXPECT_FALSE (combo().modified);
+    EXPECT_NEAR (juce::XmlDocument::parse (mine)->getDoubleAttribute ("drive"), 0.9, 1.0e-6);
+}

@@ -1,5 +1,7 @@
 #include "PresetTestSupport.h"
 
+#include <filesystem>
+
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -134,7 +136,9 @@ TEST_F (PresetFileTest, SaveAsTwiceGivesBassAndBass1AndMakesEachCurrent)
 
 TEST_F (PresetFileTest, UniqueNamesContinueBracketedNumbersAndIgnoreCase)
 {
-    for (const auto* name : { "Bass", "Bass (1)", "(5)", "Bass(x)", "Lead(2)", "Lead(3)", "My Preset", "Solo)" })
+    for (const auto* name : { "Bass", "Bass (1)", "(5)", "Bass(x)", "Lead(2)", "Lead(3)", "My Preset", "Solo)",
+                              "x(9223372036854775807)", "y(9223372036854775806)", "y(9223372036854775807)",
+                              "z(123456789012345678901234567890)" })
         writePresetFile (folder().getChildFile ("Factory").getNonexistentChildFile ("p", ".qvrx_preset"),
                          cmn::createGUID (name), name);
     auto manager = makeManager();
@@ -144,6 +148,10 @@ TEST_F (PresetFileTest, UniqueNamesContinueBracketedNumbersAndIgnoreCase)
         { "(5)", "(5)(1)" },           { "Bass(x)", "Bass(x)(1)" },   { "Lead(2)", "Lead(4)" },
         { "", "My Preset(1)" },        { "Default", "Default(1)" },   { "DEFAULT", "DEFAULT(1)" },
         { "Solo)", "Solo)(1)" },       { "Bass()", "Bass()" },
+        // Numbers that cannot be continued number the whole name instead.
+        { "x(9223372036854775807)", "x(9223372036854775807)(1)" },
+        { "y(9223372036854775806)", "y(9223372036854775806)(1)" },
+        { "z(123456789012345678901234567890)", "z(123456789012345678901234567890)(1)" },
     };
 
     for (const auto& [entered, expected] : cases)
@@ -170,21 +178,96 @@ TEST_F (PresetFileTest, IllegalFileNameCharactersLeaveTheDisplayNameAlone)
     }
 }
 
+// A file of the name outside the tree (no uid) is never overwritten: the new file takes the
+// next bracketed number, also when the number in the name is the largest an int holds.
 TEST_F (PresetFileTest, FileOfTheSameNameOutsideTheTreeIsNeverOverwritten)
 {
-    const auto stray = folder().getChildFile ("User/Bass.qvrx_preset");
-    stray.getParentDirectory().createDirectory();
-    stray.replaceWithText ("<Quorvex preset_name=\"not a preset: no uid\"/>");
-    auto manager = makeManager();
+    const std::pair<const char*, const char*> cases[] = {
+        { "Bass", "Bass(2).qvrx_preset" },
+        { "y(2147483647)", "y(2147483648).qvrx_preset" },
+        { "z(9223372036854775807)", "z(9223372036854775807)(2).qvrx_preset" },
+    };
 
-    manager->saveCurrentPresetAs ("Bass", nullptr);
-    const auto info = current (*manager);
+    for (const auto& [name, expectedFileName] : cases)
+    {
+        SCOPED_TRACE (name);
+        const juce::String stray = "<Quorvex preset_name=\"not a preset: no uid\"/>";
+        const auto strayFile = folder().getChildFile ("User").getChildFile (juce::String (name) + ".qvrx_preset");
+        strayFile.getParentDirectory().createDirectory();
+        strayFile.replaceWithText (stray);
+        auto manager = makeManager();
 
-    EXPECT_EQ (info.name, "Bass");
-    EXPECT_NE (info.file, stray);
-    EXPECT_EQ (info.file.getParentDirectory(), stray.getParentDirectory());
-    EXPECT_EQ (stray.loadFileAsString(), "<Quorvex preset_name=\"not a preset: no uid\"/>");
+        manager->saveCurrentPresetAs (name, nullptr);
+        const auto info = current (*manager);
+
+        EXPECT_EQ (info.name, name);
+        EXPECT_EQ (info.file, strayFile.getSiblingFile (expectedFileName));
+        EXPECT_TRUE (info.file.existsAsFile());
+        EXPECT_EQ (strayFile.loadFileAsString(), stray);
+    }
+
     EXPECT_TRUE (alerts.questions.isEmpty());
+    EXPECT_TRUE (alerts.errors.isEmpty());
+}
+
+// What the user types is the preset's name; the file name is made from it, always legal and
+// short enough for the file system together with the writer's temporary suffix ("_temp" and
+// eight hexadecimal digits), and never cut inside a character.
+TEST_F (PresetFileTest, EveryNameCanBeSavedAndSavedOver)
+{
+    const auto repeat = [] (const char* utf8, int times)
+    {
+        juce::String text;
+        for (int i = 0; i < times; ++i)
+            text << juce::String (juce::CharPointer_UTF8 (utf8));
+        return text;
+    };
+
+    const juce::String names[] = {
+        "~", "~Bass", "~/x", "~~", "a~b",
+        repeat ("\xe5\xad\x97", 100),               // 100 CJK characters, 300 bytes
+        "a" + repeat ("\xc3\xa9", 127),              // the byte limit falls inside a two-byte character
+        repeat ("\xf0\x9f\x8e\xb8", 64),           // four-byte characters
+        repeat ("b", 300),
+    };
+
+    for (const auto& name : names)
+    {
+        SCOPED_TRACE (name.substring (0, 12) + " (" + juce::String (name.getNumBytesAsUTF8()) + " bytes)");
+        auto manager = makeManager();
+
+        for (const auto* expectedSuffix : { "", "(1)" })
+        {
+            parameter (processor, "drive")->setValueNotifyingHost (0.25f);
+            manager->saveCurrentPresetAs (name, nullptr);
+            const auto info = current (*manager);
+            EXPECT_EQ (info.name, name + expectedSuffix);
+            EXPECT_TRUE (info.file.existsAsFile()) << info.file.getFullPathName();
+            EXPECT_EQ (info.file.getParentDirectory(), folder().getChildFile ("User"));
+            EXPECT_TRUE (info.file.getFileName().endsWith (".qvrx_preset"));
+            EXPECT_LE (info.file.getFileName().getNumBytesAsUTF8() + 13, 255u) << info.file.getFileName();
+
+            // Saving over it works as well.
+            parameter (processor, "drive")->setValueNotifyingHost (0.5f);
+            EXPECT_TRUE (manager->saveCurrentPreset());
+            EXPECT_FALSE (current (*manager).hasChanges);
+            auto saved = juce::XmlDocument::parse (info.file);
+            ASSERT_NE (saved, nullptr);
+            EXPECT_EQ (saved->getStringAttribute ("preset_name"), name + expectedSuffix);
+            EXPECT_DOUBLE_EQ (saved->getDoubleAttribute ("drive"), 0.5);
+        }
+
+        // The names the file system holds are whole UTF-8.
+        for (const auto& entry : std::filesystem::directory_iterator (folder().getChildFile ("User").getFullPathName().toStdString()))
+        {
+            const auto raw = entry.path().filename().string();
+            EXPECT_TRUE (juce::CharPointer_UTF8::isValidString (raw.c_str(), (int) raw.size())) << raw;
+        }
+
+        folder().deleteRecursively();
+    }
+
+    EXPECT_TRUE (alerts.errors.isEmpty()) << alerts.errors.joinIntoString ("\n");
 }
 
 TEST_F (PresetFileTest, SavingOverACurrentPresetKeepsItsIdentityAndClearsItsChanges)
@@ -196,7 +279,7 @@ TEST_F (PresetFileTest, SavingOverACurrentPresetKeepsItsIdentityAndClearsItsChan
 
     parameter (processor, "treble")->setValueNotifyingHost (0.2f);
     ASSERT_TRUE (current (*manager).hasChanges);
-    manager->saveCurrentPreset();
+    EXPECT_TRUE (manager->saveCurrentPreset());
 
     auto saved = juce::XmlDocument::parse (file);
     ASSERT_NE (saved, nullptr);
@@ -234,13 +317,14 @@ TEST_F (PresetFileTest, SavingOverTheDefaultPresetWritesNothing)
 {
     auto manager = makeManager();
     parameter (processor, "drive")->setValueNotifyingHost (0.9f);
-    manager->saveCurrentPreset();
+    EXPECT_FALSE (manager->saveCurrentPreset());
 
     EXPECT_EQ (folder().findChildFiles (juce::File::findFiles, true).size(), 0);
     EXPECT_TRUE (current (*manager).hasChanges);
+    EXPECT_TRUE (alerts.errors.isEmpty()) << "no save is offered for it, so no error either";
 }
 
-TEST_F (PresetFileTest, FailedMoveLeavesWhatIsAtThePresetPathAndKeepsTheChanges)
+TEST_F (PresetFileTest, FailedMoveLeavesWhatIsAtThePresetPathKeepsTheChangesAndSaysSo)
 {
     const auto file = folder().getChildFile ("User/Bass.qvrx_preset");
     writePresetFile (file, uidFor (1), "Bass", allParameters());
@@ -251,13 +335,13 @@ TEST_F (PresetFileTest, FailedMoveLeavesWhatIsAtThePresetPathAndKeepsTheChanges)
     file.deleteFile();
     file.getChildFile ("keep.txt").create();
     parameter (processor, "treble")->setValueNotifyingHost (0.2f);
-    manager->saveCurrentPreset();
+    EXPECT_FALSE (manager->saveCurrentPreset());
 
     EXPECT_TRUE (file.getChildFile ("keep.txt").existsAsFile());
     EXPECT_TRUE (current (*manager).hasChanges);
     ASSERT_EQ (temporaryFiles().size(), 1) << "the unsaved values stay in the temporary file";
     EXPECT_DOUBLE_EQ (juce::XmlDocument::parse (temporaryFiles()[0])->getDoubleAttribute ("treble"), 0.2f);
-    EXPECT_TRUE (alerts.errors.isEmpty());
+    EXPECT_EQ (alerts.errors, juce::StringArray ("Write error!|Unable to write file 'Bass.qvrx_preset'"));
 
     // The scan ignores the temporary file.
     manager->scanAllPresets();
@@ -321,7 +405,7 @@ TEST_F (PresetFileTest, SavingOverAPresetOnAnotherFileSystemNeverLosesItsFile)
     EXPECT_TRUE (alerts.errors.isEmpty());
 }
 
-TEST_F (PresetFileTest, UnwritablePresetFolderLeavesThePresetFileUntouched)
+TEST_F (PresetFileTest, UnwritablePresetFolderLeavesThePresetFileUntouchedAndSaysSo)
 {
     const auto file = folder().getChildFile ("User/Bass.qvrx_preset");
     writePresetFile (file, uidFor (1), "Bass", allParameters());
@@ -335,8 +419,9 @@ TEST_F (PresetFileTest, UnwritablePresetFolderLeavesThePresetFileUntouched)
     ASSERT_TRUE (folder().replaceWithText ("blocking"));
 
     parameter (processor, "treble")->setValueNotifyingHost (0.2f);
-    manager->saveCurrentPreset();
+    EXPECT_FALSE (manager->saveCurrentPreset());
     EXPECT_TRUE (current (*manager).hasChanges);
+    EXPECT_EQ (alerts.errors, juce::StringArray ("Write error!|Unable to write file 'Bass.qvrx_preset'"));
 
     ASSERT_TRUE (folder().deleteFile());
     ASSERT_TRUE (movedAway.moveFileTo (folder()));
@@ -344,7 +429,8 @@ TEST_F (PresetFileTest, UnwritablePresetFolderLeavesThePresetFileUntouched)
     EXPECT_TRUE (temporaryFiles().isEmpty());
 }
 
-TEST_F (PresetFileTest, SaveAsThatCannotWriteShowsTheErrorAndStillTellsTheCallback)
+// The callback hears 0: the caller must not go on as if the changes were kept.
+TEST_F (PresetFileTest, SaveAsThatCannotWriteShowsTheErrorAndTellsTheCallbackItFailed)
 {
     auto manager = makeManager();
     ASSERT_TRUE (folder().getChildFile ("User").replaceWithText ("a file where the folder should be"));
@@ -355,7 +441,7 @@ TEST_F (PresetFileTest, SaveAsThatCannotWriteShowsTheErrorAndStillTellsTheCallba
     manager->saveCurrentPresetAs ("Bass", new ProbeCallback (results, deleted));
 
     EXPECT_EQ (alerts.errors, juce::StringArray ("Write error!|Unable to write file 'Bass.qvrx_preset'"));
-    EXPECT_EQ (results, juce::Array<int> (1));
+    EXPECT_EQ (results, juce::Array<int> (0));
     EXPECT_TRUE (deleted);
     EXPECT_EQ (processor.presetGuid, cmn::builtInDefaultPresetGuid);
     EXPECT_EQ (manager->lastItemId, 1);

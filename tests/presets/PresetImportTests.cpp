@@ -141,3 +141,71 @@ TEST_F (PresetImportTest, UidMadeFromATakenTargetPathIsReplacedByAnUnusedOne)
     ASSERT_TRUE (manager->findPresetInfo (takenUid, renamed));
     EXPECT_EQ (renamed.name, "Renamed");
 }
+
+// Every file of a drop gets a uid that no other preset has, the other files of the same drop
+// included: the first keeps the uid it came with, the next ones get fresh ones.
+TEST_F (PresetImportTest, FilesOfOneDropWithTheSameUidGetUidsOfTheirOwn)
+{
+    const auto a = dropFolder().getChildFile ("a.qvrx_preset");
+    const auto b = dropFolder().getChildFile ("b.qvrx_preset");
+    const auto c = dropFolder().getChildFile ("c.qvrx_preset");
+    writePresetFile (a, uidFor (7), "Alpha", allParameters ({ { "drive", 0.1 } }));
+    writePresetFile (b, uidFor (7), "Beta", allParameters ({ { "drive", 0.2 } }));
+    writePresetFile (c, uidFor (7), "Gamma", allParameters ({ { "drive", 0.3 } }));
+    auto manager = makeManager();
+
+    manager->filesDropped ({ a.getFullPathName(), b.getFullPathName(), c.getFullPathName() });
+    ASSERT_EQ (manager->lastItemId, 4);
+
+    const auto userFolder = manager->presetsFolder.getChildFile ("User");
+    juce::StringArray uids;
+
+    for (const auto* name : { "Alpha", "Beta", "Gamma" })
+    {
+        Manager::PresetInfo info;
+        ASSERT_TRUE (manager->findPresetInfo (userFolder.getChildFile (juce::String (name) + ".qvrx_preset"), info)) << name;
+        EXPECT_EQ (info.name, name);
+        EXPECT_EQ (info.guid.length(), 38);
+        uids.add (info.guid);
+    }
+
+    EXPECT_EQ (uids[0], uidFor (7));
+    uids.removeDuplicates (false);
+    EXPECT_EQ (uids.size(), 3) << uids.joinIntoString (" ");
+    EXPECT_EQ (currentName (*manager), "Gamma");
+    EXPECT_FLOAT_EQ (parameter (processor, "drive")->getValue(), 0.3f);
+}
+
+// Names that JUCE would take as a path, that are too long for a file name, or whose bracketed
+// number cannot be continued are imported all the same, under the name they came with (made unique).
+TEST_F (PresetImportTest, DroppedPresetsWithAwkwardNamesAreImported)
+{
+    juce::String cjk;
+    for (int i = 0; i < 100; ++i)
+        cjk << juce::String (juce::CharPointer_UTF8 ("\xe5\xad\x97"));
+
+    writePresetFile (home.presetsFolder().getChildFile ("User/Max.qvrx_preset"), uidFor (1), "x(9223372036854775807)");
+
+    const std::pair<juce::String, juce::String> cases[] = {
+        { "~", "~" },
+        { "~/Bass", "~/Bass" },
+        { cjk, cjk },
+        { "x(9223372036854775807)", "x(9223372036854775807)(1)" },
+    };
+
+    for (const auto& [name, expected] : cases)
+    {
+        SCOPED_TRACE (name.substring (0, 12));
+        const auto file = dropFolder().getChildFile ("dropped.qvrx_preset");
+        writePresetFile (file, {}, name, allParameters ({ { "drive", 0.4 } }));
+        auto manager = makeManager();
+        const auto before = manager->lastItemId;
+
+        manager->filesDropped ({ file.getFullPathName() });
+
+        EXPECT_EQ (manager->lastItemId, before + 1);
+        EXPECT_EQ (currentName (*manager), expected);
+        EXPECT_TRUE (manager->isUserPreset (0));
+        EXPECT_FLOAT_EQ (parameter (processor, "drive")->getValue(), 0.4f);
+    }
+}

@@ -225,20 +225,67 @@ TEST_F (PresetManagerTest, TwoFilesWithTheSameUidAreBothListedAndTheUidFindsTheF
     EXPECT_EQ (byUid.name, second.name);
 }
 
-TEST_F (PresetManagerTest, LinksThatFormFolderCyclesAreWalkedOnce)
+// A link that leads into the preset tree never stands in for the folder it leads to: in either
+// listing order "User" keeps its name and its presets their user flag, every preset is listed
+// once under its real folder, links that form cycles end the walk, and a folder outside the
+// tree reached by two links is listed once.
+TEST_F (PresetManagerTest, LinksNeverTakeTheRealFoldersPlaceAndCyclesEnd)
 {
-    writePresetFile (folder().getChildFile ("User/Mine.qvrx_preset"), uidFor (1), "Mine");
-    writePresetFile (folder().getChildFile ("Factory/Deep/Lead.qvrx_preset"), uidFor (2), "Lead");
-    ASSERT_TRUE (folder().createSymbolicLink (folder().getChildFile ("User/back_to_top"), true));
-    ASSERT_TRUE (folder().getChildFile ("Factory").createSymbolicLink (folder().getChildFile ("Factory/Deep/up"), true));
-    ASSERT_TRUE (folder().getChildFile ("User").createSymbolicLink (folder().getChildFile ("Also_user"), true));
+    const auto outside = home.home.getChildFile ("Elsewhere");
 
-    auto manager = makeManager();
+    for (const bool linkFirst : { true, false })
+    {
+        SCOPED_TRACE (linkFirst ? "link to User listed before User" : "link to User listed after User");
+        folder().deleteRecursively();
+        outside.deleteRecursively();
+        const auto mine = folder().getChildFile ("User/Mine.qvrx_preset");
+        const auto lead = folder().getChildFile ("Factory/Deep/Lead.qvrx_preset");
+        writePresetFile (mine, uidFor (1), "Mine");
+        writePresetFile (lead, uidFor (2), "Lead");
+        writePresetFile (outside.getChildFile ("Far.qvrx_preset"), uidFor (3), "Far");
+        writePresetFile (outside.getChildFile ("Sub/Near.qvrx_preset"), uidFor (4), "Near");
 
-    EXPECT_EQ (manager->lastItemId, 3);
-    const auto tree = describeTree (manager->presetTree);
-    EXPECT_EQ (tree.indexOf ("Mine#"), tree.lastIndexOf ("Mine#")) << tree;
-    EXPECT_EQ (tree.indexOf ("Lead#"), tree.lastIndexOf ("Lead#")) << tree;
+        const auto user = folder().getChildFile ("User");
+        const auto link = makeEntryListedRelativeTo (folder(), "User", linkFirst, "Also_user",
+                                                     [&] (const juce::File& f) { return user.createSymbolicLink (f, true); });
+        ASSERT_NE (link, juce::File()) << "the file system never listed a link on that side of User";
+        ASSERT_TRUE (folder().createSymbolicLink (user.getChildFile ("back_to_top"), true));
+        ASSERT_TRUE (folder().getChildFile ("Factory").createSymbolicLink (lead.getSiblingFile ("up"), true));
+        ASSERT_TRUE (outside.createSymbolicLink (folder().getChildFile ("Ext"), true));
+        ASSERT_TRUE (outside.createSymbolicLink (folder().getChildFile ("Factory/Ext_again"), true));
+        ASSERT_TRUE (outside.getChildFile ("Sub").createSymbolicLink (folder().getChildFile ("Sub_only"), true));
+        ASSERT_TRUE (outside.createSymbolicLink (outside.getChildFile ("self"), true));
+        ASSERT_TRUE (user.createSymbolicLink (outside.getChildFile ("into_user"), true));
+
+        auto manager = makeManager();
+        const auto tree = describeTree (manager->presetTree);
+        EXPECT_EQ (manager->lastItemId, 5) << tree;
+
+        for (const auto* name : { "Mine#", "Lead#", "Far#", "Near#" })
+            EXPECT_EQ (tree.indexOf (name), tree.lastIndexOf (name)) << tree;
+
+        for (const auto& linkName : { link.getFileName(), juce::String ("back_to_top"), juce::String ("up"),
+                                       juce::String ("self"), juce::String ("into_user") })
+            EXPECT_FALSE (tree.contains ("[" + linkName)) << tree;
+
+        EXPECT_TRUE (tree.contains ("[User Mine#")) << tree;
+        EXPECT_TRUE (tree.contains ("[Deep Lead#")) << tree;
+
+        Manager::PresetInfo info;
+        ASSERT_TRUE (manager->findPresetInfo (uidFor (1), info));
+        EXPECT_EQ (info.name, "Mine");
+        EXPECT_EQ (info.file, mine);
+        EXPECT_TRUE (info.isUser);
+        EXPECT_TRUE (manager->isUserPreset (info.itemId));
+
+        ASSERT_TRUE (manager->findPresetInfo (uidFor (2), info));
+        EXPECT_EQ (info.file, lead);
+        EXPECT_FALSE (info.isUser);
+
+        ASSERT_TRUE (manager->findPresetInfo (uidFor (3), info));
+        EXPECT_EQ (info.name, "Far");
+        EXPECT_FALSE (info.isUser);
+    }
 }
 
 TEST_F (PresetManagerTest, LookupsRejectIdsOutsideTheScanAndMatchFilesIgnoringCase)

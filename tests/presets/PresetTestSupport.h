@@ -6,8 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
+
+namespace juce
+{
+// Readable failure messages for the framework's files and string lists.
+inline void PrintTo (const File& file, std::ostream* out) { *out << file.getFullPathName(); }
+inline void PrintTo (const StringArray& strings, std::ostream* out) { *out << "{" << strings.joinIntoString (" | ") << "}"; }
+} // namespace juce
 
 namespace presets_test
 {
@@ -165,5 +173,30 @@ inline juce::StringArray listingOrder (const juce::File& folder)
         names.add (entry.getFile().getFileName());
 
     return names;
+}
+
+// Makes an entry of `parent` (`make` creates it) under the names prefix + 0, prefix + 1 and so
+// on until the file system lists it before (or after) `otherName`; a null file when it never does.
+inline juce::File makeEntryListedRelativeTo (const juce::File& parent, const juce::String& otherName, bool listedFirst,
+                                             const juce::String& prefix,
+                                             const std::function<bool (const juce::File&)>& make)
+{
+    for (int attempt = 0; attempt < 64; ++attempt)
+    {
+        const auto entry = parent.getChildFile (prefix + juce::String (attempt));
+
+        if (! make (entry))
+            return {};
+
+        const auto order = listingOrder (parent);
+
+        if ((order.indexOf (entry.getFileName()) < order.indexOf (otherName)) == listedFirst)
+            return entry;
+
+        std::error_code error;
+        std::filesystem::remove (entry.getFullPathName().toStdString(), error);
+    }
+
+    return {};
 }
 } // namespace presets_test
