@@ -3,6 +3,7 @@
 
 #include "EngineTestHelpers.h"
 #include "SmallStackThread.h"
+#include "XmlMutator.h"
 #include "cmn_XmlReader.h"
 
 #include <gtest/gtest.h>
@@ -834,3 +835,51 @@ TEST_P (HostileStateBlock, IsRefusedOrReadIntoRangeOnASmallStack)
 
 INSTANTIATE_TEST_SUITE_P (Rows, HostileStateBlock, ::testing::ValuesIn (hostileStateCases),
                           [] (const auto& info) { return std::string (info.param.name); });
+
+// Thousands of mutated valid blocks (a fixed seed, so every run is the same): none may crash
+// the restore or leave a value out of range.
+TEST (StateBlockMutations, NeverCrashAndKeepEveryValueInRange)
+{
+    std::vector<std::string> texts;
+
+    for (const auto* name : { "default-1.0.0.bin", "custom-1.0.0.bin" })
+    {
+        const auto block = loadTestData (name);
+        ASSERT_GT (block.getSize(), 9u);
+        texts.emplace_back (static_cast<const char*> (block.getData()) + 8, block.getSize() - 9);
+    }
+
+    texts.emplace_back ("<?xml version=\"1.0\"?><!-- c --><state><params><PARAM id=\"drive\" value=\"12.5\"/>"
+                        "<![CDATA[x]]>text<PARAM id=\"bypass\" value=\"1\"/></params><otherState preset_uid=\"&#23383;&amp;\""
+                        " wnd.x=\"800\" wnd.y=\"600\" ctrl.x=\"0.3\" ctrl.y=\"0.9\"/></state>");
+
+    quorvex_test::XmlMutator mutator (0x5eed, texts);
+    juce::Random random (42);
+    EngineHarness h;
+    int accepted = 0;
+
+    for (int i = 0; i < 3000; ++i)
+    {
+        const auto text = mutator.next();
+        auto block = blockWithBytes (juce::MemoryBlock (text.data(), text.size()));
+
+        // Now and then the wrapper itself is damaged: a wrong length or a cut block.
+        if (random.nextInt (10) == 0)
+            setLengthField (block, (juce::uint32) random.nextInt64());
+        else if (random.nextInt (10) == 0)
+            block.setSize ((size_t) random.nextInt ((int) block.getSize() + 1));
+
+        const auto uidBefore = h.processor.presetGuid;
+        restore (h.processor, block);
+        accepted += h.processor.presetGuid != uidBefore ? 1 : 0;
+
+        SCOPED_TRACE ("mutation " + juce::String (i) + ": " + juce::String::fromUTF8 (text.data(), (int) text.size()).substring (0, 400));
+        expectEverythingInRange (h);
+
+        if (::testing::Test::HasFailure())
+            break;
+    }
+
+    // The run is only worth its time if a fair share of the mutations still reads.
+    EXPECT_GT (accepted, 100);
+}

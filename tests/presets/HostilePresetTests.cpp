@@ -6,7 +6,9 @@
 
 #include "PresetTestSupport.h"
 #include "SmallStackThread.h"
+#include "XmlMutator.h"
 
+#include <fstream>
 #include <string>
 
 using namespace presets_test;
@@ -241,3 +243,80 @@ TEST_P (HostilePresetFile, ReplaceQuestion)
 
 INSTANTIATE_TEST_SUITE_P (Rows, HostilePresetFile, ::testing::ValuesIn (hostilePresetCases),
                           [] (const auto& info) { return std::string (info.param.name); });
+
+namespace
+{
+// The framework's file writing syncs every file to the disk, and some file systems flush a
+// file that is truncated while it holds unwritten data: either would make the run slow. The
+// file is removed and written anew instead.
+bool writeWithoutSync (const juce::File& file, const std::string& content)
+{
+    file.deleteFile();
+    std::ofstream out (file.getFullPathName().toStdString(), std::ios::binary | std::ios::trunc);
+    out.write (content.data(), (std::streamsize) content.size());
+    return out.good();
+}
+} // namespace
+
+// Thousands of mutated valid preset files (a fixed seed, so every run is the same) go through
+// the scan and the load, and every fifth through the import (whose writer syncs each file to
+// the disk): none may crash or leave a parameter out of range, and a dropped file is always
+// imported (when unreadable, as the empty "dropped_preset").
+TEST (PresetFileMutations, ScanLoadAndDropNeverCrashAndKeepEveryValueInRange)
+{
+    TemporaryHome home;
+    RecordingAlerts alerts;
+    QuorvexProcessor processor;
+
+    std::vector<std::string> texts;
+
+    for (const auto& file : juce::File (QUORVEX_TEST_DATA_DIR "/presets").findChildFiles (juce::File::findFiles, false))
+        texts.push_back (file.loadFileAsString().toStdString());
+
+    ASSERT_EQ (texts.size(), 3u);
+    texts.push_back ("<?xml version=\"1.0\"?>\n<!-- note --><Quorvex uid=\"{00000000-0000-0000-0000-000000000001}\""
+                     " preset_name=\"Gr&#252;&#223;e &amp; &#23383;\" drive=\"0.25\" bypass=\"1.0\" level=\"0.5\">"
+                     "<note>text<![CDATA[<b>]]></note></Quorvex>");
+
+    quorvex_test::XmlMutator mutator (0xfeed, texts);
+    auto manager = std::make_unique<Manager> (processor, presetsPath, nullptr);
+    const auto scanned = home.presetsFolder().getChildFile ("Mutated.qvrx_preset");
+    const auto dropped = home.home.getChildFile ("Downloads/Dropped.qvrx_preset");
+    dropped.getParentDirectory().createDirectory();
+    int listed = 0;
+
+    for (int i = 0; i < 1500; ++i)
+    {
+        const auto text = mutator.next();
+        SCOPED_TRACE ("mutation " + juce::String (i) + ": " + juce::String::fromUTF8 (text.data(), (int) text.size()).substring (0, 400));
+        ASSERT_TRUE (writeWithoutSync (scanned, text));
+        manager->scanAllPresets();
+
+        Manager::PresetInfo info;
+
+        if (manager->findPresetInfo (scanned, info))
+        {
+            ++listed;
+            ASSERT_TRUE (manager->loadPresetState (info.itemId));
+            expectParametersInRange (processor);
+        }
+
+        if (i % 5 == 0)
+        {
+            ASSERT_TRUE (writeWithoutSync (dropped, text));
+            manager->filesDropped ({ dropped.getFullPathName() });
+            expectParametersInRange (processor);
+
+            const auto imported = manager->presetsFolder.getChildFile ("User").findChildFiles (juce::File::findFiles, false);
+            EXPECT_EQ (imported.size(), 1) << "every dropped file is imported";
+
+            for (const auto& file : imported)
+                file.deleteFile();
+        }
+
+        if (::testing::Test::HasFailure())
+            break;
+    }
+
+    EXPECT_GT (listed, 100) << "the run is only worth its time if a fair share of the mutations still reads";
+}
