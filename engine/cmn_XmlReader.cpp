@@ -140,7 +140,7 @@ juce::String toString (const std::string& text)
 class Parser
 {
 public:
-    Parser (const char* start, const char* end) : p (start), end (end) {}
+    Parser (const char* start, const char* textEnd) : p (start), end (textEnd) {}
 
     std::unique_ptr<juce::XmlElement> parseDocument()
     {
@@ -506,13 +506,14 @@ std::unique_ptr<juce::XmlElement> XmlReader::parse (const void* utf8, size_t num
     if (utf8 == nullptr)
         return {};
 
+    // The text ends at its first zero byte; only as far as the cap allows is looked at.
     auto start = static_cast<const char*> (utf8);
-    const auto length = std::find (start, start + numBytes, '\0') - start;
+    const auto end = std::find (start, start + juce::jmin (numBytes, maximumTextBytes + 1), '\0');
 
-    if ((size_t) length > maximumTextBytes)
+    if ((size_t) (end - start) > maximumTextBytes)
         return {};
 
-    const auto end = start + length;
+    const auto length = end - start;
 
     if (length >= 3 && std::memcmp (start, "\xef\xbb\xbf", 3) == 0)
         start += 3;

@@ -683,8 +683,10 @@ juce::MemoryBlock blockWithString (const juce::String& text)
     return blockWithBytes (juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()));
 }
 
-const juce::String deepState = "<state><params>" + repeated ("<a>", 4000) + repeated ("</a>", 4000)
-                               + "</params><otherState preset_uid=\"deep\"/></state>";
+juce::String deepState()
+{
+    return "<state><params>" + repeated ("<a>", 4000) + repeated ("</a>", 4000) + "</params><otherState preset_uid=\"deep\"/></state>";
+}
 
 constexpr int largestEditorSize = 10000;
 
@@ -698,9 +700,9 @@ struct HostileStateCase
 void PrintTo (const HostileStateCase& c, std::ostream* os) { *os << c.name; }
 
 const HostileStateCase hostileStateCases[] = {
-    { "DeepNesting", [] { return blockWithString (deepState); }, nullptr },
+    { "DeepNesting", [] { return blockWithString (deepState()); }, nullptr },
     { "CommentFullOfClosingTagsAheadOfDeepNesting",
-      [] { return blockWithString ("<!--" + repeated ("</", 4000) + "-->" + deepState); }, nullptr },
+      [] { return blockWithString ("<!--" + repeated ("</", 4000) + "-->" + deepState()); }, nullptr },
     { "RecursiveDoctypeEntity",
       [] { return blockWithString ("<!DOCTYPE q [ <!ENTITY a \"xx&a;\"> ]><state><params/>"
                                    "<otherState preset_uid=\"&a;\"/></state>"); }, nullptr },
