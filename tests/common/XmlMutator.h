@@ -15,6 +15,26 @@ class XmlMutator
 public:
     XmlMutator (juce::int64 seed, std::vector<std::string> validInputs) : random (seed), inputs (std::move (validInputs)) {}
 
+    // The start of a mutated text for a failure message, every byte outside printable ASCII
+    // written as \xNN (the text may not be valid UTF-8, which juce::String cannot hold).
+    static std::string describe (const std::string& text, size_t maximumBytes = 400)
+    {
+        static const char digits[] = "0123456789abcdef";
+        std::string result;
+
+        for (size_t i = 0; i < text.size() && i < maximumBytes; ++i)
+        {
+            const auto c = (unsigned char) text[i];
+
+            if (c >= 0x20 && c < 0x7f)
+                result += (char) c;
+            else
+                result += std::string ("\\x") + digits[c >> 4] + digits[c & 15];
+        }
+
+        return result;
+    }
+
     // One of the inputs with one to four edits.
     std::string next()
     {

@@ -875,7 +875,7 @@ TEST (StateBlockMutations, NeverCrashAndKeepEveryValueInRange)
         restore (h.processor, block);
         accepted += h.processor.presetGuid != uidBefore ? 1 : 0;
 
-        SCOPED_TRACE ("mutation " + juce::String (i) + ": " + juce::String::fromUTF8 (text.data(), (int) text.size()).substring (0, 400));
+        SCOPED_TRACE ("mutation " + std::to_string (i) + ": " + quorvex_test::XmlMutator::describe (text));
         expectEverythingInRange (h);
 
         if (::testing::Test::HasFailure())

@@ -288,7 +288,7 @@ TEST (PresetFileMutations, ScanLoadAndDropNeverCrashAndKeepEveryValueInRange)
     for (int i = 0; i < 1500; ++i)
     {
         const auto text = mutator.next();
-        SCOPED_TRACE ("mutation " + juce::String (i) + ": " + juce::String::fromUTF8 (text.data(), (int) text.size()).substring (0, 400));
+        SCOPED_TRACE ("mutation " + std::to_string (i) + ": " + quorvex_test::XmlMutator::describe (text));
         ASSERT_TRUE (writeWithoutSync (scanned, text));
         manager->scanAllPresets();
 
