@@ -150,6 +150,13 @@ TEST (XmlReader, GivesTheFrameworksTreeForCommentsCdataAndTheRestOfXml)
     for (const auto* document : documents)
         expectSameTreeAsTheFramework (juce::CharPointer_UTF8 (document));
 
+    // Text right after a processing instruction inside an element: the framework's reader
+    // never returns on it; here the instruction is skipped like a comment.
+    const auto afterInstruction = XmlReader::parse (juce::String ("<a><?pi?>x<b/></a>"));
+    ASSERT_NE (afterInstruction, nullptr);
+    EXPECT_EQ (afterInstruction->getAllSubText(), "x");
+    EXPECT_NE (afterInstruction->getChildByName ("b"), nullptr);
+
     // A byte order mark is skipped, as the framework's file reader skips it.
     const char withMark[] = "\xef\xbb\xbf<a>byte order mark</a>";
     const auto read = XmlReader::parse (withMark, sizeof (withMark) - 1);
