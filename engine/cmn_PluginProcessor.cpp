@@ -1,5 +1,6 @@
 #include "cmn_PluginProcessor.h"
 #include "cmn_LevelRange.h"
+#include "cmn_XmlReader.h"
 
 #include <cfloat>
 #include <cstring>
@@ -45,11 +46,28 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
     return layout;
 }
 
-// A snapshot attribute read as a number: text that is not a finite number reads as 0.
-double readNumberAttribute (const juce::XmlElement& xml, const juce::String& name)
+// The editor's resize limit; a stored size beyond it is read as the limit.
+constexpr int largestStoredEditorSize = 10000;
+constexpr int noStoredEditorSize = -1;
+
+// A snapshot attribute read as a normalised value: text that is not a finite number reads as
+// 0, and the value is held inside 0..1 before it is narrowed to float (1e39 gives 1, not inf).
+float readNormalisedAttribute (const juce::XmlElement& xml, const juce::String& name)
 {
-    const auto v = xml.getDoubleAttribute (name);
-    return std::isfinite (v) ? v : 0.0;
+    return (float) juce::jlimit (0.0, 1.0, readNumberText (xml.getStringAttribute (name)));
+}
+
+// A stored editor dimension: -1 (no size stored) or a size up to the editor's resize limit.
+int readStoredEditorDimension (const juce::XmlElement& xml, const juce::String& name)
+{
+    const auto v = readIntegerText (xml.getStringAttribute (name));
+    return v == noStoredEditorSize ? noStoredEditorSize : (int) juce::jlimit ((juce::int64) 0, (juce::int64) largestStoredEditorSize, v);
+}
+
+// A stored control-panel coordinate: a fraction of the spectrum area, 0..1.
+float readStoredPanelCoordinate (const juce::XmlElement& xml, const juce::String& name)
+{
+    return (float) juce::jlimit (0.0, 1.0, readNumberText (xml.getStringAttribute (name)));
 }
 
 const juce::String& parameterIdOf (const juce::AudioProcessorParameter* p)
@@ -62,16 +80,27 @@ const juce::String& parameterIdOf (const juce::AudioProcessorParameter* p)
     return none;
 }
 
-// A stored parameter value that reads as NaN or infinity ("nan", "inf") would pass through
-// the parameters' range clamping into the smoothing and the chain; like any other text
-// that is not a number it reads as 0.
-void zeroNonFiniteParameterValues (juce::ValueTree& params)
+// Each stored value that names a parameter becomes a number inside the parameter's range:
+// text that is not a finite number ("nan", "inf", "1e9999") reads as 0 like any other text
+// that is not a number, and the rest is clamped. The tree keeps the value as given until the
+// parameter changes, so an unclamped value would be saved again as it came. Values of
+// children that name no parameter are never read and stay as they are.
+void limitParameterValues (juce::ValueTree& params, const juce::AudioProcessorValueTreeState& state)
 {
-    static const juce::Identifier valueProperty { "value" };
+    static const juce::Identifier idProperty { "id" }, valueProperty { "value" };
 
     for (auto child : params)
-        if (child.hasProperty (valueProperty) && ! std::isfinite ((double) child.getProperty (valueProperty)))
-            child.setProperty (valueProperty, 0.0, nullptr);
+    {
+        if (! child.hasProperty (valueProperty))
+            continue;
+
+        if (auto* parameter = state.getParameter (child.getProperty (idProperty).toString()))
+        {
+            const auto& range = parameter->getNormalisableRange();
+            const auto value = readNumberText (child.getProperty (valueProperty).toString());
+            child.setProperty (valueProperty, juce::jlimit ((double) range.start, (double) range.end, value), nullptr);
+        }
+    }
 }
 
 const juce::XmlElement* childElement (const juce::XmlElement& parent, int index)
@@ -455,7 +484,7 @@ void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = XmlReader::parseStateBlock (data, sizeInBytes);
 
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("state"))
         return;
@@ -481,7 +510,7 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     if (tree.isValid())
     {
-        zeroNonFiniteParameterValues (tree);
+        limitParameterValues (tree, valueTreeState);
         addMissingParameters (tree);
 
         if (onMessageThread)
@@ -501,17 +530,17 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (const auto* other = childElement (*xml, 1))
     {
         setPresetGuid (other->getStringAttribute ("preset_uid"));
-        const auto editorWidth = other->hasAttribute ("wnd.x") ? other->getIntAttribute ("wnd.x") : -1;
-        const auto editorHeight = other->hasAttribute ("wnd.y") ? other->getIntAttribute ("wnd.y") : -1;
+        const auto editorWidth = other->hasAttribute ("wnd.x") ? readStoredEditorDimension (*other, "wnd.x") : noStoredEditorSize;
+        const auto editorHeight = other->hasAttribute ("wnd.y") ? readStoredEditorDimension (*other, "wnd.y") : noStoredEditorSize;
         setEditorSize (editorWidth, editorHeight);
 
         auto controlPanelPosition = this->controlPanelPosition();
 
         if (other->hasAttribute ("ctrl.x"))
-            controlPanelPosition.x = (float) readNumberAttribute (*other, "ctrl.x");
+            controlPanelPosition.x = readStoredPanelCoordinate (*other, "ctrl.x");
 
         if (other->hasAttribute ("ctrl.y"))
-            controlPanelPosition.y = (float) readNumberAttribute (*other, "ctrl.y");
+            controlPanelPosition.y = readStoredPanelCoordinate (*other, "ctrl.y");
 
         setControlPanelPosition (controlPanelPosition);
 
@@ -593,12 +622,8 @@ void PluginProcessor::loadStateFromXml (const juce::XmlElement& xml)
         if (id.isEmpty())
             continue;
 
-        auto v = (double) p->getValue();
-
-        if (xml.hasAttribute (id))
-            v = readNumberAttribute (xml, id);
-
-        p->setValueNotifyingHost ((float) v);
+        const auto v = xml.hasAttribute (id) ? readNormalisedAttribute (xml, id) : p->getValue();
+        p->setValueNotifyingHost (v);
     }
 
     publishSmoothingTargetsNow();
@@ -617,7 +642,7 @@ bool PluginProcessor::isStateEqual (const juce::XmlElement& xml) const
             return false;
 
         const auto a = p->getValue();
-        const auto b = (float) readNumberAttribute (xml, id);
+        const auto b = readNormalisedAttribute (xml, id);
         const auto d = std::abs (a - b);
 
         if (! (d < FLT_MIN) && d > FLT_EPSILON * juce::jmax (a, b))

@@ -2,6 +2,7 @@
 #include "cmn_PluginPresetCombo.h"
 #include "cmn_ExternalLauncher.h"
 #include "cmn_FullClientDialog.h"
+#include "cmn_XmlReader.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 
@@ -282,58 +283,6 @@ bool isOnAnotherFileSystem()
    #endif
 }
 
-// The XML reader recurses once per nested element, so a file nested thousands deep would
-// overflow the stack. A preset's root element has no children; anything nested deeper than
-// this is not read. Markup inside comments or character data may count as well, which can
-// only make a strange file be skipped.
-constexpr int maximumPresetNesting = 32;
-
-bool isNestedDeeperThan (const juce::String& text, int maximumDepth)
-{
-    int depth = 0;
-    bool inTag = false;
-    juce::juce_wchar quote = 0, previous = 0;
-
-    for (auto p = text.getCharPointer(); ! p.isEmpty(); previous = p.getAndAdvance())
-    {
-        const auto c = *p;
-
-        if (quote != 0)
-        {
-            if (c == quote)
-                quote = 0;
-        }
-        else if (inTag)
-        {
-            if (c == '"' || c == '\'')
-                quote = c;
-            else if (c == '>')
-            {
-                inTag = false;
-
-                if (previous == '/')
-                    --depth;
-            }
-        }
-        else if (c == '<')
-        {
-            const auto next = *(p + 1);
-
-            if (next == '/')
-                --depth;
-            else if (next != '!' && next != '?')
-            {
-                inTag = true;
-
-                if (++depth > maximumDepth)
-                    return true;
-            }
-        }
-    }
-
-    return false;
-}
-
 // A preset file's root element; null for anything that is not a plain file holding a
 // readable XML document. A pipe or a device named like a preset would never end.
 std::unique_ptr<juce::XmlElement> readPresetDocument (const juce::File& file)
@@ -343,12 +292,7 @@ std::unique_ptr<juce::XmlElement> readPresetDocument (const juce::File& file)
     if (! std::filesystem::is_regular_file (file.getFullPathName().toStdString(), error))
         return {};
 
-    const auto text = file.loadFileAsString();
-
-    if (isNestedDeeperThan (text, maximumPresetNesting))
-        return {};
-
-    return juce::XmlDocument::parse (text);
+    return XmlReader::parseFile (file);
 }
 
 PluginPresetManager::FileAlerts* installedFileAlerts = nullptr;

@@ -2,11 +2,15 @@
 // saved by earlier builds) and the parameter snapshots (save, load, compare).
 
 #include "EngineTestHelpers.h"
+#include "SmallStackThread.h"
+#include "XmlMutator.h"
 #include "cmn_LevelRange.h"
+#include "cmn_XmlReader.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <thread>
 
 using quorvex_test::EngineHarness;
@@ -804,4 +808,247 @@ TEST (StateBlock, RestoreOnAnotherThreadEndsAsOnTheMessageThread)
         { return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize())->toString(); };
         EXPECT_EQ (text (stateOf (onHostThread.processor)), text (stateOf (onMessageThread.processor)));
     }
+}
+
+//==============================================================================
+// Hostile state blocks: what a careless host or a crafted project may hand over. Each row is
+// either refused as a whole (ignored: nothing changes, not even the undo history) or read with
+// every value made finite and put inside its range. Every row runs on a thread with a small
+// stack, so that a bound in the reader, not the main thread's large stack, keeps it safe.
+namespace
+{
+juce::String repeated (const juce::String& text, int times)
+{
+    // Built outside juce::String, whose appends each measure the whole text so far.
+    std::string result;
+    result.reserve (text.getNumBytesAsUTF8() * (size_t) times);
+
+    for (int i = 0; i < times; ++i)
+        result += text.toRawUTF8();
+
+    return juce::String::fromUTF8 (result.data(), (int) result.size());
+}
+
+juce::MemoryBlock blockWithBytes (const juce::MemoryBlock& text)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.writeInt (0x21324356);
+    out.writeInt ((int) text.getSize());
+    out.write (text.getData(), text.getSize());
+    out.writeByte (0);
+    return block;
+}
+
+juce::MemoryBlock bytesOf (const char* text)
+{
+    return juce::MemoryBlock (text, std::strlen (text));
+}
+
+juce::MemoryBlock blockWithString (const juce::String& text)
+{
+    return blockWithBytes (juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()));
+}
+
+juce::String deepState()
+{
+    return "<state><params>" + repeated ("<a>", 4000) + repeated ("</a>", 4000) + "</params><otherState preset_uid=\"deep\"/></state>";
+}
+
+constexpr int largestEditorSize = 10000;
+
+struct HostileStateCase
+{
+    const char* name;
+    std::function<juce::MemoryBlock()> block;
+    std::function<void (EngineHarness&)> expectRead; // null: the block must be refused
+};
+
+void PrintTo (const HostileStateCase& c, std::ostream* os) { *os << c.name; }
+
+const HostileStateCase hostileStateCases[] = {
+    { "DeepNesting", [] { return blockWithString (deepState()); }, nullptr },
+    { "CommentFullOfClosingTagsAheadOfDeepNesting",
+      [] { return blockWithString ("<!--" + repeated ("</", 4000) + "-->" + deepState()); }, nullptr },
+    { "RecursiveDoctypeEntity",
+      [] { return blockWithString ("<!DOCTYPE q [ <!ENTITY a \"xx&a;\"> ]><state><params/>"
+                                   "<otherState preset_uid=\"&a;\"/></state>"); }, nullptr },
+    { "TruncatedUtf8AtTheEnd",
+      [] { return juce::MemoryBlock ("VC2!\x04\x00\x00\x00<a>\xe5\x00", 13); }, nullptr },
+    { "TruncatedUtf8AtTheEndOfAStateText",
+      [] { return blockWithBytes (bytesOf ("<state><params/><otherState preset_uid=\"\xe5")); }, nullptr },
+    { "OverlongUtf8InAnAttribute",
+      [] { return blockWithBytes (bytesOf ("<state><params/><otherState preset_uid=\"\xc0\xbc\"/></state>")); },
+      nullptr },
+    { "FortyThousandNumericCharacterReferences",
+      [] { return blockWithString ("<state><params><PARAM id=\"drive\" value=\"33\"/></params><otherState preset_uid=\""
+                                   + repeated ("&#23383;", 40000) + "\"/></state>"); },
+      [] (EngineHarness& h)
+      {
+          EXPECT_EQ (raw (h, "drive"), 33.0f);
+          EXPECT_EQ (h.processor.presetGuid, repeated (juce::String::charToString ((juce::juce_wchar) 23383), 40000));
+      } },
+    { "HugeExponents",
+      [] { return blockWithString ("<state><params><PARAM id=\"drive\" value=\"1e9999999999\"/>"
+                                   "<PARAM id=\"bass\" value=\"-1e9999999999\"/><PARAM id=\"middle\" value=\"1e-9999999999\"/>"
+                                   "<PARAM id=\"nobody\" value=\"1e9999999999\"/></params>"
+                                   "<otherState preset_uid=\"u\" wnd.x=\"1e9999999999\" wnd.y=\"99999999999999999999\""
+                                   " ctrl.x=\"1e9999999999\" ctrl.y=\"0.5e9999999999\"/></state>"); },
+      [] (EngineHarness& h)
+      {
+          EXPECT_EQ (raw (h, "drive"), 0.0f); // too large to be a finite number: reads as 0
+          EXPECT_EQ (raw (h, "bass"), 0.0f);
+          EXPECT_EQ (raw (h, "middle"), 0.0f);
+          EXPECT_EQ (h.processor.editorWidth(), 1);
+          EXPECT_EQ (h.processor.editorHeight(), largestEditorSize);
+          EXPECT_EQ (h.processor.controlPanelPosition(), juce::Point<float> (0.0f, 0.0f));
+      } },
+    { "DuplicateAttribute",
+      [] { return blockWithString ("<state><params><PARAM id=\"out_level\" value=\"0.5\" value=\"33.0\"/></params>"
+                                   "<otherState preset_uid=\"dup\"/></state>"); }, nullptr },
+    { "OverTheSizeCap",
+      [] { return blockWithString ("<state><params><PARAM id=\"drive\" value=\"33\"/></params><otherState preset_uid=\""
+                                   + juce::String::repeatedString ("x", 1 << 20) + "\"/></state>"); }, nullptr },
+    { "ValuesOutOfRange",
+      [] { return blockWithString ("<state><params><PARAM id=\"bypass\" value=\"5\"/><PARAM id=\"drive\" value=\"1e39\"/>"
+                                   "<PARAM id=\"in_level\" value=\"-3\"/><PARAM id=\"out_level\" value=\"33.0\"/></params>"
+                                   "<otherState preset_uid=\"u\" wnd.x=\"3000000\" wnd.y=\"-7\" ctrl.x=\"1e39\""
+                                   " ctrl.y=\"-2147483600\"/></state>"); },
+      [] (EngineHarness& h)
+      {
+          EXPECT_EQ (raw (h, "bypass"), 1.0f);
+          EXPECT_EQ (raw (h, "drive"), 100.0f);
+          EXPECT_EQ (raw (h, "in_level"), 0.0f);
+          EXPECT_EQ (raw (h, "out_level"), 1.0f);
+          EXPECT_EQ (h.processor.editorWidth(), largestEditorSize);
+          EXPECT_EQ (h.processor.editorHeight(), 0);
+          EXPECT_EQ (h.processor.controlPanelPosition(), juce::Point<float> (1.0f, 0.0f));
+      } },
+    { "NoStoredSizeStaysMinusOne",
+      [] { return blockWithString ("<state><params/><otherState preset_uid=\"u\" wnd.x=\"-1\" wnd.y=\"-1\"/></state>"); },
+      [] (EngineHarness& h)
+      {
+          EXPECT_EQ (h.processor.editorWidth(), -1);
+          EXPECT_EQ (h.processor.editorHeight(), -1);
+      } },
+};
+
+// Whatever a restore did, every value is finite and in range, and so is the block saved after it.
+void expectEverythingInRange (EngineHarness& h)
+{
+    for (auto* p : h.processor.getParameters())
+    {
+        const auto v = p->getValue();
+        EXPECT_TRUE (std::isfinite (v) && v >= 0.0f && v <= 1.0f) << p->getName (32) << " at " << v;
+    }
+
+    const auto width = h.processor.editorWidth(), height = h.processor.editorHeight();
+    EXPECT_TRUE (width == -1 || (width >= 0 && width <= largestEditorSize)) << width;
+    EXPECT_TRUE (height == -1 || (height >= 0 && height <= largestEditorSize)) << height;
+
+    const auto position = h.processor.controlPanelPosition();
+    EXPECT_TRUE (position.x >= 0.0f && position.x <= 1.0f && position.y >= 0.0f && position.y <= 1.0f)
+        << position.x << ", " << position.y;
+
+    // (The framework's own reader would take seconds over the long uid of one row.)
+    const auto saved = stateOf (h.processor);
+    const auto xml = cmn::XmlReader::parseStateBlock (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (xml, nullptr);
+
+    for (auto* param : xml->getChildElement (0)->getChildIterator())
+    {
+        if (auto* p = h.processor.valueTreeState.getParameter (param->getStringAttribute ("id")))
+        {
+            const auto& range = p->getNormalisableRange();
+            const auto text = param->getStringAttribute ("value");
+            EXPECT_TRUE (text.getDoubleValue() >= range.start && text.getDoubleValue() <= range.end)
+                << "saved " << param->getStringAttribute ("id") << "=\"" << text << "\"";
+        }
+    }
+}
+
+class HostileStateBlock : public ::testing::TestWithParam<HostileStateCase>
+{
+};
+} // namespace
+
+TEST_P (HostileStateBlock, IsRefusedOrReadIntoRangeOnASmallStack)
+{
+    const auto& c = GetParam();
+    const auto block = c.block();
+
+    EngineHarness h;
+    CustomState::apply (h);
+    makeUndoHistory (h);
+
+    ASSERT_TRUE (quorvex_test::runOnSmallStack ([&] { restore (h.processor, block); }));
+
+    if (c.expectRead == nullptr)
+    {
+        EXPECT_EQ (raw (h, "drive"), 21.0f);
+        EXPECT_EQ (raw (h, "bypass"), 1.0f);
+        EXPECT_EQ (raw (h, "out_level"), 1.0f);
+        EXPECT_EQ (h.processor.presetGuid, CustomState::uid);
+        EXPECT_EQ (h.processor.editorWidth(), 900);
+        EXPECT_EQ (h.processor.editorHeight(), 700);
+        EXPECT_EQ (h.processor.controlPanelPosition(), juce::Point<float> (0.25f, 0.75f));
+        EXPECT_TRUE (h.processor.undoManager.canUndo()) << "a refused block changes nothing";
+    }
+    else
+    {
+        c.expectRead (h);
+    }
+
+    expectEverythingInRange (h);
+}
+
+INSTANTIATE_TEST_SUITE_P (Rows, HostileStateBlock, ::testing::ValuesIn (hostileStateCases),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+// Thousands of mutated valid blocks (a fixed seed, so every run is the same): none may crash
+// the restore or leave a value out of range.
+TEST (StateBlockMutations, NeverCrashAndKeepEveryValueInRange)
+{
+    std::vector<std::string> texts;
+
+    for (const auto* name : { "default-1.0.0.bin", "custom-1.0.0.bin" })
+    {
+        const auto block = loadTestData (name);
+        ASSERT_GT (block.getSize(), 9u);
+        texts.emplace_back (static_cast<const char*> (block.getData()) + 8, block.getSize() - 9);
+    }
+
+    texts.emplace_back ("<?xml version=\"1.0\"?><!-- c --><state><params><PARAM id=\"drive\" value=\"12.5\"/>"
+                        "<![CDATA[x]]>text<PARAM id=\"bypass\" value=\"1\"/></params><otherState preset_uid=\"&#23383;&amp;\""
+                        " wnd.x=\"800\" wnd.y=\"600\" ctrl.x=\"0.3\" ctrl.y=\"0.9\"/></state>");
+
+    quorvex_test::XmlMutator mutator (0x5eed, texts);
+    juce::Random random (42);
+    EngineHarness h;
+    int accepted = 0;
+
+    for (int i = 0; i < 3000; ++i)
+    {
+        const auto text = mutator.next();
+        auto block = blockWithBytes (juce::MemoryBlock (text.data(), text.size()));
+
+        // Now and then the wrapper itself is damaged: a wrong length or a cut block.
+        if (random.nextInt (10) == 0)
+            setLengthField (block, (juce::uint32) random.nextInt64());
+        else if (random.nextInt (10) == 0)
+            block.setSize ((size_t) random.nextInt ((int) block.getSize() + 1));
+
+        const auto uidBefore = h.processor.presetGuid;
+        restore (h.processor, block);
+        accepted += h.processor.presetGuid != uidBefore ? 1 : 0;
+
+        SCOPED_TRACE ("mutation " + std::to_string (i) + ": " + quorvex_test::XmlMutator::describe (text));
+        expectEverythingInRange (h);
+
+        if (::testing::Test::HasFailure())
+            break;
+    }
+
+    // The run is only worth its time if a fair share of the mutations still reads.
+    EXPECT_GT (accepted, 100);
 }

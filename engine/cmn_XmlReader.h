@@ -1,0 +1,63 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+namespace cmn
+{
+// The one reader of XML that comes from outside: the host's state block, preset files and
+// dropped files. It reads without recursion and in time linear in the text, and refuses
+// (returns null, as for text that is not XML at all) what no writer of ours produces and
+// what would make the framework's recursive tree code unsafe:
+// - text longer than maximumTextBytes, or text that is not valid UTF-8;
+// - DOCTYPE or any other declaration ("<!" that opens neither a comment nor CDATA);
+// - an element nested deeper than maximumNesting, a name that is not an XML name, an end tag
+//   that does not match its start tag, an attribute given twice or more than
+//   maximumAttributesPerElement attributes on one element, an unknown entity or a character
+//   reference to no character.
+// Everything else reads into the same tree as juce::parseXML gives: the five predefined
+// entities and numeric character references decoded, white-space-only text dropped, CR LF
+// read as LF in text, CDATA kept as text, comments and processing instructions skipped and
+// whatever follows the root element ignored.
+struct XmlReader
+{
+    // Our state blocks and preset files are one to two kilobytes. A mebibyte leaves room for
+    // names and notes hundreds of times longer (the writer spends eight bytes on each
+    // non-ASCII character) while a refused text still costs only milliseconds to look at.
+    static constexpr size_t maximumTextBytes = 1 << 20;
+
+    // Our documents are at most three elements deep ("state", "params", "PARAM"). The bound
+    // keeps every recursive walk of the tree (the element destructor and copy, the value
+    // tree conversion, the preset lookups) to a few kilobytes of stack.
+    static constexpr int maximumNesting = 32;
+
+    // A preset carries one attribute per parameter plus its uid and name. The element's
+    // setAttribute searches the attributes already set, so the bound also keeps a large
+    // text from costing time quadratic in its attributes.
+    static constexpr int maximumAttributesPerElement = 256;
+
+    // UTF-8 text; it ends at the first zero byte. A leading byte order mark is skipped.
+    static std::unique_ptr<juce::XmlElement> parse (const void* utf8, size_t numBytes);
+    static std::unique_ptr<juce::XmlElement> parse (const juce::String& text);
+
+    // A file holding an XML document; a file larger than the cap is refused unread.
+    static std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file);
+
+    // The framework's binary wrapper (copyXmlToBinary): "VC2!", the text's length as an
+    // unsigned 32-bit little-endian number, the text and a zero byte. Blocks of 8 bytes or
+    // less, another magic or a length of 0 or more than 2^31 - 1 are refused; a length
+    // beyond the block is cut to the block.
+    static std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInBytes);
+};
+
+// Number text from outside (attribute values), read as the framework reads it (leading white
+// space, a sign, digits with a decimal point, an exponent; whatever follows is ignored) but
+// in linear time and with no overflow for any length of digits or exponent. Text that is not
+// a finite number (no digits, "nan", "inf", or a magnitude beyond double's) reads as 0.
+double readNumberText (const juce::String& text) noexcept;
+
+// An integer as the framework reads it (white space, an optional minus, decimal digits),
+// held at the limits of 64 bits instead of wrapping.
+juce::int64 readIntegerText (const juce::String& text) noexcept;
+} // namespace cmn
