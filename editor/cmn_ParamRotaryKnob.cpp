@@ -288,7 +288,7 @@ ParamRotaryKnob::ParamRotaryKnob (PluginProcessor& p, juce::RangedAudioParameter
 
     // Gives the slider the parameter's text conversions, double-click reset to the
     // default, host gestures and undo through the tree's undo manager.
-    attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (processor.valueTreeState, paramID, *slider);
+    attachment = std::make_unique<ParameterSliderAttachment> (processor.valueTreeState, paramID, *slider);
 
     addAndMakeVisible (*slider);
     slider->toBack();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cmn_ParamControlBase.h"
+#include "cmn_ParameterSliderAttachment.h"
 #include "cmn_PluginLookAndFeel.h"
 
 #include <memory>
@@ -101,7 +102,7 @@ public:
     int popupTimeout = 2000;
     juce::String paramID;
     juce::NormalisableRange<float> range;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
+    std::unique_ptr<ParameterSliderAttachment> attachment;
     bool popupAbove = true;
 
     static std::unique_ptr<PopupDisplayComponent> popupDisplay;

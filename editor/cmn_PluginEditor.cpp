@@ -35,6 +35,23 @@ constexpr int frequencyLabelCentreOffset = 25;  // half a label: labels are cent
 constexpr int frequencyLabelMinX = 3;
 constexpr int menuTextIndent = 12;
 constexpr const char* presetsPath = "Vantrel/Plugin_Presets/Quorvex"; // in the user's Documents folder
+
+// Where a panel of `panelExtent` pixels starts along an area so that its centre sits at
+// `fraction` of the area, kept inside it; a panel larger than the area ends flush with the
+// area's far edge because that clamp comes last. The fraction is clamped into 0..1 first
+// (NaN counts as 0): every finite value lands where it did, and the arithmetic cannot leave
+// the int range whatever the stored value.
+int placeAlong (int areaStart, int areaExtent, int panelExtent, float fraction)
+{
+    const auto f = std::isnan (fraction) ? 0.0f : juce::jlimit (0.0f, 1.0f, fraction);
+    const auto offset = (juce::int64) std::nearbyint ((double) ((float) areaExtent * f));
+
+    auto start = (juce::int64) areaStart - panelExtent / 2 + offset;
+    start = juce::jmax (start, (juce::int64) areaStart);
+    start = juce::jmin (start, (juce::int64) areaStart + areaExtent - panelExtent);
+    return (int) juce::jlimit ((juce::int64) std::numeric_limits<int>::min(),
+                               (juce::int64) std::numeric_limits<int>::max(), start);
+}
 } // namespace
 
 //==============================================================================
@@ -298,15 +315,8 @@ void PluginEditor::updateControlPanelPosition()
 
     // Centre at the stored fraction of the area, kept inside it; a panel larger than the
     // area ends flush with its right (bottom) edge because that clamp comes last.
-    auto x = area.getX() - panelWidth / 2 + juce::roundToInt ((float) area.getWidth() * position.x);
-    x = juce::jmax (x, area.getX());
-    x = juce::jmin (x, area.getX() + area.getWidth() - panelWidth);
-
-    auto y = area.getY() - panelHeight / 2 + juce::roundToInt ((float) area.getHeight() * position.y);
-    y = juce::jmax (y, area.getY());
-    y = juce::jmin (y, area.getY() + area.getHeight() - panelHeight);
-
-    controlPanel->setTopLeftPosition (x, y);
+    controlPanel->setTopLeftPosition (placeAlong (area.getX(), area.getWidth(), panelWidth, position.x),
+                                      placeAlong (area.getY(), area.getHeight(), panelHeight, position.y));
 }
 
 const juce::Component& PluginEditor::getControlPanelAreaComponent() const

@@ -5,7 +5,8 @@
 #include "cmn_PluginVersion.h"
 #include "cmn_VersionIsAppOfDateDialog.h"
 
-#include <cstdlib>
+#include <limits>
+#include <optional>
 
 namespace cmn
 {
@@ -16,22 +17,227 @@ juce::String makeDocumentUrl (const PluginWebSettings& settings)
     return settings.siteUrl + "/" + PluginVersion::CURRENT().productName.replace (" ", "_") + ".json";
 }
 
-// The C library's atoi and atoll: leading white space, an optional sign, the leading digits.
-int toInt (const juce::String& text)
-{
-    return std::atoi (text.toRawUTF8());
-}
+bool isDigit (char c) noexcept { return c >= '0' && c <= '9'; }
 
-juce::int64 toInt64 (const juce::String& text)
+// White space as the C library's isspace sees it in the "C" locale.
+bool isSpace (char c) noexcept { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The leading integer of a text as the C library's atoi and atoll read it (leading white
+// space, an optional sign, the leading digits; 0 when there are none), or nothing when it
+// does not fit in IntType, where those two have no defined result.
+template <typename IntType>
+std::optional<IntType> readLeadingInteger (const juce::String& text)
 {
-    return std::atoll (text.toRawUTF8());
+    auto* p = text.toRawUTF8();
+
+    while (isSpace (*p))
+        ++p;
+
+    const auto negative = *p == '-';
+
+    if (*p == '-' || *p == '+')
+        ++p;
+
+    const auto limit = (juce::uint64) std::numeric_limits<IntType>::max() + (negative ? 1u : 0u);
+    juce::uint64 magnitude = 0;
+
+    for (; isDigit (*p); ++p)
+    {
+        const auto digit = (juce::uint64) (*p - '0');
+
+        if (magnitude > (limit - digit) / 10)
+            return std::nullopt;
+
+        magnitude = magnitude * 10 + digit;
+    }
+
+    if (! negative)
+        return (IntType) magnitude;
+
+    return magnitude == limit ? std::numeric_limits<IntType>::min() : (IntType) - (IntType) magnitude;
 }
 
 juce::String getTextMember (const juce::var& object, const char* name)
 {
     return object.getProperty (name, {}).toString();
 }
+
+// A member that is a JSON string, as text; any other value (a number, true, an array) gives empty text.
+juce::String getStringMember (const juce::var& object, const char* name)
+{
+    const auto value = object.getProperty (name, {});
+    return value.isString() ? value.toString() : juce::String();
+}
+
+//==============================================================================
+// Reads the body, at most maxBytes + 1 bytes of it; false when it is longer than maxBytes.
+bool readBody (juce::InputStream& in, juce::MemoryBlock& body, size_t maxBytes)
+{
+    juce::MemoryOutputStream out (body, false);
+    char chunk[4096];
+
+    while (out.getDataSize() <= maxBytes)
+    {
+        const auto wanted = juce::jmin (sizeof (chunk), maxBytes + 1 - out.getDataSize());
+        const auto numRead = in.read (chunk, (int) wanted);
+
+        if (numRead <= 0)
+            break;
+
+        out.write (chunk, (size_t) numRead);
+    }
+
+    out.flush();
+    return out.getDataSize() <= maxBytes;
+}
+
+// Whether every multi-byte sequence is complete: JUCE's text decoding reads a truncated
+// one past the end of the data.
+bool isValidUtf8 (const juce::uint8* data, size_t numBytes)
+{
+    for (size_t i = 0; i < numBytes;)
+    {
+        const auto lead = data[i];
+        const auto extra = lead < 0x80 ? 0 : (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xe ? 2 : (lead >> 3) == 0x1e ? 3 : -1;
+
+        if (extra < 0 || (size_t) extra >= numBytes - i)
+            return false;
+
+        for (int k = 1; k <= extra; ++k)
+            if ((data[i + (size_t) k] & 0xc0) != 0x80)
+                return false;
+
+        i += (size_t) extra + 1;
+    }
+
+    return true;
+}
+
+// The end of a quoted string starting at `p` (at its quote), or null when the text ends first.
+// A backslash takes the next character with it, as the JSON reader does.
+const char* skipString (const char* p)
+{
+    const auto quote = *p++;
+
+    for (; *p != 0; ++p)
+    {
+        if (*p == quote)
+            return p + 1;
+
+        if (*p == '\\' && *++p == 0)
+            return nullptr;
+    }
+
+    return nullptr;
+}
+
+// The end of a number starting at its first digit, or null when JUCE's JSON reader cannot read
+// it safely: it accumulates the integer part in a signed 64-bit integer and an exponent in an int.
+const char* skipNumber (const char* p, int maxExponentDigits)
+{
+    constexpr auto maxInteger = (juce::uint64) std::numeric_limits<juce::int64>::max();
+    juce::uint64 integer = 0;
+
+    for (; isDigit (*p); ++p)
+    {
+        const auto digit = (juce::uint64) (*p - '0');
+
+        if (integer > (maxInteger - digit) / 10)
+            return nullptr;
+
+        integer = integer * 10 + digit;
+    }
+
+    if (*p == '.')
+        for (++p; isDigit (*p); ++p) {}
+
+    if (*p == 'e' || *p == 'E')
+    {
+        ++p;
+
+        if (*p == '+' || *p == '-')
+            ++p;
+
+        while (*p == '0')
+            ++p;
+
+        for (int digits = 0; isDigit (*p); ++p)
+            if (++digits > maxExponentDigits)
+                return nullptr;
+    }
+
+    return p;
+}
 } // namespace
+
+//==============================================================================
+// JUCE's JSON reader recurses once per nesting level, and has no defined result for an integer
+// part beyond the 64-bit range or an exponent beyond the int range. This scan walks the text
+// as the reader does (strings skipped whole, so nothing inside them counts) and refuses a text
+// that would take the reader past those limits.
+bool PluginLatestVersionChecker::isSafeToParse (const juce::String& text)
+{
+    constexpr int maxExponentDigits = 9;
+    auto* p = text.toRawUTF8();
+    int depth = 0;
+
+    while (*p != 0)
+    {
+        const auto c = *p;
+
+        if (c == '"' || c == '\'')
+        {
+            p = skipString (p);
+
+            if (p == nullptr)
+                return false;
+
+            continue;
+        }
+
+        if (c == '[' || c == '{')
+        {
+            if (++depth > maxDocumentDepth)
+                return false;
+        }
+        else if (c == ']' || c == '}')
+        {
+            depth = juce::jmax (0, depth - 1);
+        }
+        else if (c == '-' || isDigit (c))
+        {
+            // The reader takes whatever follows a minus sign and its white space as the first digit.
+            if (c == '-')
+                for (++p; isSpace (*p); ++p) {}
+
+            if (! isDigit (*p) || (p = skipNumber (p, maxExponentDigits)) == nullptr)
+                return false;
+
+            continue;
+        }
+
+        ++p;
+    }
+
+    return true;
+}
+
+juce::var PluginLatestVersionChecker::parseDocument (const void* data, size_t numBytes)
+{
+    if (numBytes > maxDocumentBytes)
+        return {};
+
+    const auto* bytes = static_cast<const juce::uint8*> (data);
+    const auto isUtf16 = numBytes >= 2
+                         && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (bytes)
+                             || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (bytes));
+
+    if (! isUtf16 && ! isValidUtf8 (bytes, numBytes))
+        return {};
+
+    const auto text = juce::String::createStringFromData (data, (int) numBytes);
+    return isSafeToParse (text) ? juce::JSON::parse (text) : juce::var();
+}
 
 PluginLatestVersionChecker::PluginLatestVersionChecker (const PluginWebSettings& webSettings)
     : juce::Thread ("VersionCheker"),
@@ -135,8 +341,14 @@ void PluginLatestVersionChecker::run()
 
     if (! threadShouldExit())
     {
+        // A body over the cap or that is not safe to parse replaces the document like text that
+        // does not parse: the check ends as up to date.
         if (connected && statusCode == 200)
-            document = juce::JSON::parse (request.readEntireStreamAsString());
+        {
+            juce::MemoryBlock body;
+            document = readBody (request, body, maxDocumentBytes) ? parseDocument (body.getData(), body.getSize())
+                                                                   : juce::var();
+        }
 
         finished = true;
     }
@@ -187,8 +399,8 @@ void PluginLatestVersionChecker::evaluateDocument()
 
     const auto version = getTextMember (entry, "version");
     const auto notes = getTextMember (entry, "notes");
-    const auto url = getTextMember (entry, "url");
-    const auto size = toInt64 (getTextMember (entry, "size"));
+    const auto url = getStringMember (entry, "url");
+    const auto size = readLeadingInteger<juce::int64> (getTextMember (entry, "size")).value_or (0);
 
     if (version.isEmpty() || url.isEmpty())
         return;
@@ -200,9 +412,17 @@ void PluginLatestVersionChecker::evaluateDocument()
     if (pieces.size() != 3)
         return;
 
-    latestMajor = toInt (pieces[0]);
-    latestMinor = toInt (pieces[1]);
-    latestPatch = toInt (pieces[2]);
+    // A number outside the int range is not a version number.
+    const auto major = readLeadingInteger<int> (pieces[0]);
+    const auto minor = readLeadingInteger<int> (pieces[1]);
+    const auto patch = readLeadingInteger<int> (pieces[2]);
+
+    if (! major || ! minor || ! patch)
+        return;
+
+    latestMajor = *major;
+    latestMinor = *minor;
+    latestPatch = *patch;
 
     if (! isNewerVersion (latestMajor, latestMinor, latestPatch, PluginVersion::CURRENT()))
         return;

@@ -72,6 +72,21 @@ public:
     // numbers that differs decides.
     static bool isNewerVersion (int major, int minor, int patch, const PluginVersion& build);
 
+    // A version document is a few hundred bytes: 64 KiB leaves room for long release notes and
+    // keeps what is read and parsed small. It nests two levels (the object and its entries).
+    static constexpr size_t maxDocumentBytes = 64 * 1024;
+    static constexpr int maxDocumentDepth = 32;
+
+    // The body of a version document as JSON, or void when it does not parse, is longer than
+    // maxDocumentBytes, is not valid UTF-8 (or UTF-16 with a byte-order mark) or is not safe
+    // to parse (see isSafeToParse). Any thread.
+    static juce::var parseDocument (const void* data, size_t numBytes);
+
+    // Whether JUCE's JSON reader can read the text within its limits: nesting no deeper than
+    // maxDocumentDepth, integer parts inside the signed 64-bit range, exponents of at most
+    // nine digits. Brackets and digits inside strings count for nothing.
+    static bool isSafeToParse (const juce::String& text);
+
 private:
     static constexpr int resultHandOverDelayMs = 1000;
     static constexpr int stopTimeoutMs = 20000;

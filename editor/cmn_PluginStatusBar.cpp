@@ -74,10 +74,10 @@ PluginStatusBar::PluginStatusBar (PluginEditor& owner)
     addAndMakeVisible (*outputMeter);
 
     using Attachments = juce::AudioProcessorValueTreeState;
-    sliderAttachments.add (new Attachments::SliderAttachment (processor.valueTreeState, PluginProcessor::inLevelParamId,
-                                                              *inputMeter->volumeSlider));
-    sliderAttachments.add (new Attachments::SliderAttachment (processor.valueTreeState, PluginProcessor::outLevelParamId,
-                                                              *outputMeter->volumeSlider));
+    sliderAttachments.add (new ParameterSliderAttachment (processor.valueTreeState, PluginProcessor::inLevelParamId,
+                                                          *inputMeter->volumeSlider));
+    sliderAttachments.add (new ParameterSliderAttachment (processor.valueTreeState, PluginProcessor::outLevelParamId,
+                                                          *outputMeter->volumeSlider));
 
     bypassSwitch = std::make_unique<BypassSwitch> ("Bypass:", PluginUtils::loadResourceImage (bypassSwitchResourceId));
     addAndMakeVisible (*bypassSwitch);

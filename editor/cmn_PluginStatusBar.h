@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "cmn_VUMeter.h"
+#include "cmn_ParameterSliderAttachment.h"
 
 #include <memory>
 
@@ -40,7 +41,7 @@ public:
     std::unique_ptr<VUMeter> inputMeter;
     std::unique_ptr<VUMeter> outputMeter;
     std::unique_ptr<BypassSwitch> bypassSwitch;
-    juce::OwnedArray<juce::AudioProcessorValueTreeState::SliderAttachment> sliderAttachments;
+    juce::OwnedArray<ParameterSliderAttachment> sliderAttachments;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> bypassAttachment;
 
 private:

@@ -84,10 +84,10 @@ void SpectrumPanel::resized()
     gridItems.clearQuick();
     gridItems.add ({ topDb, (float) plotArea.getY(), juce::String (juce::roundToInt (topDb)), 1.0f });
     gridItems.add ({ bottomDb, (float) plotArea.getBottom(), juce::String (juce::roundToInt (bottomDb)), 1.0f });
-    addDbGridValue (0.0, 1.0f);
+    addDbGridValue (0.0, 1.0f, 0);
 }
 
-void SpectrumPanel::addDbGridValue (double dB, float alpha)
+void SpectrumPanel::addDbGridValue (double dB, float alpha, int generation)
 {
     int index = -1;
 
@@ -110,11 +110,16 @@ void SpectrumPanel::addDbGridValue (double dB, float alpha)
     const auto upper = gridItems[index - 1];
     const auto lower = gridItems[index + 1];
 
+    // Each generation halves the gaps; past the last one the gaps stay as they are, so the
+    // grid never grows with the height beyond a fixed number of lines.
+    if (generation >= maxGridGenerations)
+        return;
+
     if (item.y - upper.y > maxGridGap)
-        addDbGridValue ((upper.dB + dB) / 2.0, alpha * splitLineFade);
+        addDbGridValue ((upper.dB + dB) / 2.0, alpha * splitLineFade, generation + 1);
 
     if (lower.y - item.y > maxGridGap)
-        addDbGridValue ((dB + lower.dB) / 2.0, alpha * splitLineFade);
+        addDbGridValue ((dB + lower.dB) / 2.0, alpha * splitLineFade, generation + 1);
 }
 
 //==============================================================================

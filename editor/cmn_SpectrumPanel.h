@@ -29,6 +29,12 @@ public:
     static constexpr double bottomDb = -96.0;
     static constexpr double maxGridGap = 40.0; // pixels between lines before a gap is split
 
+    // How often a gap is split at most, below the 0 dB line. Eight splits leave every gap of a
+    // plot up to 11,520 pixels high at 40 pixels or less (the editor is at most 10,000 pixels
+    // high); the grid has at most 2 + 2^9 - 1 = 513 lines whatever the height.
+    static constexpr int maxGridGenerations = 8;
+    static constexpr int maxGridItems = 2 + (1 << (maxGridGenerations + 1)) - 1;
+
     SpectrumPanel (PluginEditor& editor, PluginProcessor& processor);
     ~SpectrumPanel() override;
 
@@ -46,7 +52,7 @@ public:
     juce::Rectangle<int> plotArea;
 
 private:
-    void addDbGridValue (double dB, float alpha);
+    void addDbGridValue (double dB, float alpha, int generation);
     void paintFrequencyGrid (juce::Graphics& g, const juce::Font& font);
     void paintDecibelGrid (juce::Graphics& g);
     void paintCurves (juce::Graphics& g);

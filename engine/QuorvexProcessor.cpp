@@ -1,6 +1,7 @@
 #include "QuorvexProcessor.h"
 
 #include "QuorvexEditor.h"
+#include "cmn_Parameters.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -92,7 +93,7 @@ void createPluginParameterLayout (juce::AudioProcessorValueTreeState::ParameterL
 {
     for (const auto& p : productParameters)
     {
-        layout.add (std::make_unique<juce::AudioParameterFloat> (
+        layout.add (std::make_unique<cmn::FloatParameter> (
             juce::ParameterID { p.id, parameterVersion }, p.name, juce::NormalisableRange<float> (0.0f, 100.0f, 1.0f, 1.0f),
             p.defaultValue,
             juce::AudioParameterFloatAttributes()

@@ -1,5 +1,6 @@
 #include "cmn_PluginProcessor.h"
 #include "cmn_LevelRange.h"
+#include "cmn_Parameters.h"
 #include "cmn_XmlReader.h"
 
 #include <cfloat>
@@ -17,12 +18,12 @@ constexpr int parameterVersion = 1;
 constexpr double smoothingSeconds = 0.05;
 constexpr float bypassThreshold = 0.5f;
 
-std::unique_ptr<juce::AudioParameterFloat> makeLevelParameter (const juce::String& id, const juce::String& name,
-                                                              juce::AudioProcessorParameter::Category category)
+std::unique_ptr<FloatParameter> makeLevelParameter (const juce::String& id, const juce::String& name,
+                                                   juce::AudioProcessorParameter::Category category)
 {
-    return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, parameterVersion }, name,
-                                                        makeLevelRange<float>(), levelZeroDecibelPosition,
-                                                        juce::AudioParameterFloatAttributes().withCategory (category));
+    return std::make_unique<FloatParameter> (juce::ParameterID { id, parameterVersion }, name, makeLevelRange<float>(),
+                                             levelZeroDecibelPosition,
+                                             juce::AudioParameterFloatAttributes().withCategory (category));
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
@@ -33,7 +34,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
                                     juce::AudioProcessorParameter::inputGain));
 
     // Only "On" and "on" switch bypass on; every other text is off.
-    layout.add (std::make_unique<juce::AudioParameterBool> (
+    layout.add (std::make_unique<BoolParameter> (
         juce::ParameterID { PluginProcessor::bypassParamId, parameterVersion }, "Bypass", false,
         juce::AudioParameterBoolAttributes()
             .withStringFromValueFunction ([] (bool on, int) { return on ? TRANS ("On") : TRANS ("Off"); })
@@ -331,8 +332,20 @@ void PluginProcessor::handleAsyncUpdate()
         if (! smoothed.changed.exchange (false))
             continue;
 
-        if (auto* raw = valueTreeState.getRawParameterValue (id))
-            smoothed.publishTarget (updateParamSmoothedValue (id, raw->load()));
+        auto* raw = valueTreeState.getRawParameterValue (id);
+
+        if (raw == nullptr)
+            continue;
+
+        // A value or target that is not a number is never handed to the audio thread: the ramp
+        // would carry it into the chain's recursion. The present target stays.
+        const auto value = raw->load();
+
+        if (! std::isfinite (value))
+            continue;
+
+        if (const auto target = updateParamSmoothedValue (id, value); std::isfinite (target))
+            smoothed.publishTarget (target);
     }
 }
 

@@ -164,6 +164,63 @@ TEST (ControlPanelDrag, ClampsToTheAreaOnBothAxes)
     }
 }
 
+// A stored position far outside 0..1 (host state with ctrl.x="-2147483600") places the panel
+// where the nearest end of the range does, inside the area; not a number counts as 0.
+TEST (ControlPanelPlacement, ExtremeStoredPositionsPlaceThePanelAsTheNearestValidOne)
+{
+    constexpr auto notANumber = std::numeric_limits<float>::quiet_NaN();
+    constexpr auto infinity = std::numeric_limits<float>::infinity();
+
+    struct Case
+    {
+        juce::Point<float> stored;
+        juce::Point<float> placedAs;
+    };
+
+    const Case cases[] = {
+        { { -2147483600.0f, 0.0f }, { 0.0f, 0.0f } },
+        { { 2147483600.0f, -2147483600.0f }, { 1.0f, 0.0f } },
+        { { 0.5f, 1e30f }, { 0.5f, 1.0f } },
+        { { std::numeric_limits<float>::max(), std::numeric_limits<float>::lowest() }, { 1.0f, 0.0f } },
+        { { -1e-30f, 1.0000001f }, { 0.0f, 1.0f } },
+        { { notANumber, infinity }, { 0.0f, 1.0f } },
+        { { -infinity, notANumber }, { 0.0f, 0.0f } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.stored.x) + ", " + juce::String (c.stored.y));
+        EditorHarness h;
+
+        h.processor->setControlPanelPosition (c.placedAs);
+        h.openEditor();
+        const auto expected = h.controlPanel().getPosition();
+        h.closeEditor();
+
+        h.processor->setControlPanelPosition (c.stored);
+        h.openEditor();
+        auto& panel = h.controlPanel();
+        const auto area = h.editor->getControlPanelArea();
+
+        EXPECT_EQ (panel.getPosition(), expected);
+        EXPECT_TRUE (area.contains (panel.getBounds())) << panel.getBounds().toString() << " in " << area.toString();
+
+        // Every size of the editor, the panel larger than the area included.
+        for (auto size : { juce::Point<int> (300, 200), juce::Point<int> (2000, 1500), juce::Point<int> (10000, 10000) })
+        {
+            h.editor->setSize (size.x, size.y);
+            const auto resizedArea = h.editor->getControlPanelArea();
+            const auto bounds = panel.getBounds();
+            EXPECT_TRUE (bounds.getWidth() > resizedArea.getWidth() ? bounds.getRight() == resizedArea.getRight()
+                                                                    : resizedArea.getX() <= bounds.getX() && bounds.getRight() <= resizedArea.getRight())
+                << bounds.toString() << " in " << resizedArea.toString();
+            EXPECT_TRUE (bounds.getHeight() > resizedArea.getHeight() ? bounds.getBottom() == resizedArea.getBottom()
+                                                                      : resizedArea.getY() <= bounds.getY() && bounds.getBottom() <= resizedArea.getBottom())
+                << bounds.toString() << " in " << resizedArea.toString();
+        }
+    }
+}
+
 TEST (ControlPanelDrag, SubPixelOffsetsRoundToWholePixels)
 {
     struct Case

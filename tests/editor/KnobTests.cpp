@@ -1,7 +1,11 @@
 #include "EditorTestSupport.h"
 
+#include "cmn_PluginStatusBar.h"
 #include "cmn_ResourceImage.h"
+#include "cmn_VUMeter.h"
 
+#include <cmath>
+#include <limits>
 #include <thread>
 
 using quorvex_test::EditorHarness;
@@ -483,4 +487,47 @@ TEST (KnobWithoutStrip, UndecodableStripPaintsAPlainSliderAndKeepsTheTextBoxRule
 
     EXPECT_GT (inked, 100);
     panel.controls.removeObject (knob);
+}
+
+//==============================================================================
+// A host may hand a parameter NaN: the parameter keeps its value, but the framework's
+// attachments pass the host's own number on to the slider. Every slider bound to a parameter
+// keeps showing the parameter's value (a slider holding NaN would post itself a change
+// message for ever and hang the message thread).
+TEST (ParameterSliders, NonFiniteHostValuesLeaveEverySliderAtTheParameterValue)
+{
+    EditorHarness h;
+    auto& editor = h.openEditor();
+
+    std::vector<std::pair<juce::String, juce::Slider*>> sliders;
+
+    for (const auto* id : knobIDs)
+        sliders.emplace_back (id, h.findKnob (id)->slider.get());
+
+    sliders.emplace_back ("in_level", editor.statusBar->inputMeter->volumeSlider.get());
+    sliders.emplace_back ("out_level", editor.statusBar->outputMeter->volumeSlider.get());
+
+    for (const auto& [id, slider] : sliders)
+    {
+        SCOPED_TRACE (id);
+        ASSERT_NE (slider, nullptr);
+        auto& parameter = h.parameter (id);
+        parameter.setValueNotifyingHost (0.3f);
+        pumpMessages();
+
+        for (auto v : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                        -std::numeric_limits<float>::infinity() })
+        {
+            parameter.setValueNotifyingHost (v);
+            pumpMessages();
+
+            EXPECT_TRUE (std::isfinite (slider->getValue()));
+            EXPECT_EQ (slider->getValue(), (double) h.parameterValue (id));
+        }
+
+        // And it follows the next value.
+        parameter.setValueNotifyingHost (0.6f);
+        pumpMessages();
+        EXPECT_EQ (slider->getValue(), (double) h.parameterValue (id));
+    }
 }

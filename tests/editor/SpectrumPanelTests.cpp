@@ -139,6 +139,48 @@ TEST_F (SpectrumView, SixPixelViewHasNoPlotHeight)
     EXPECT_EQ (image.getPixelAt (150, 4), background) << "no vertical lines";
 }
 
+// The lines sorted from the highest level to the lowest, each gap halving a larger one.
+void expectSortedGrid (const cmn::SpectrumPanel& panel)
+{
+    for (int i = 0; i + 1 < panel.gridItems.size(); ++i)
+    {
+        ASSERT_GT (panel.gridItems[i].dB, panel.gridItems[i + 1].dB) << i;
+        ASSERT_LE (panel.gridItems[i].y, panel.gridItems[i + 1].y) << i;
+    }
+}
+
+// Every view the editor can show keeps its grid: no gap above 40 pixels.
+TEST_F (SpectrumView, GridOfTheTallestEditorStillSplitsEveryGap)
+{
+    for (int height : { 1000, 5000, 9999, 10000, 11526 })
+    {
+        SCOPED_TRACE (height);
+        panel->setSize (500, height);
+        expectSortedGrid (*panel);
+
+        for (int i = 0; i + 1 < panel->gridItems.size(); ++i)
+            EXPECT_LE (panel->gridItems[i + 1].y - panel->gridItems[i].y, cmn::SpectrumPanel::maxGridGap) << i;
+    }
+}
+
+// A stored height far beyond the editor's (a host state with wnd.y="3000000") gives the
+// view a bounded number of lines; the build stays linear in them.
+TEST_F (SpectrumView, GridLinesAreBoundedWhateverTheHeight)
+{
+    for (int height : { 20000, 200000, 3000000, 1 << 30 })
+    {
+        SCOPED_TRACE (height);
+        panel->setSize (500, height);
+
+        ASSERT_LE (panel->gridItems.size(), cmn::SpectrumPanel::maxGridItems);
+        ASSERT_EQ (panel->gridItems.getFirst().dB, 12.0);
+        ASSERT_EQ (panel->gridItems.getLast().dB, -96.0);
+        expectSortedGrid (*panel);
+    }
+
+    EXPECT_EQ (cmn::SpectrumPanel::maxGridItems, 513);
+}
+
 TEST_F (SpectrumView, ResizeRebuildsTheGrid)
 {
     panel->setSize (500, 86);

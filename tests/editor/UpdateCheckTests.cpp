@@ -379,6 +379,205 @@ TEST (UpdateCheckEvaluation, UnreachableSiteEndsAsUpToDate)
 }
 
 //==============================================================================
+// Hostile version documents: refused like a body that does not parse (the check ends as up
+// to date), except where the row says the document is still read.
+namespace
+{
+juce::String repeated (const juce::String& text, int times)
+{
+    return juce::String::repeatedString (text, times);
+}
+
+// A newer version document whose "size" member is `sizeJson` as it stands.
+juce::String newerWithSize (const juce::String& sizeJson)
+{
+    return documentWith (entry ("1.0.1", "https://127.0.0.1:1/d", "Fixes", sizeJson));
+}
+
+// A newer version document padded with spaces to exactly `numBytes` bytes.
+juce::String newerPaddedTo (size_t numBytes)
+{
+    const auto document = documentWith (entry ("1.0.1", "https://127.0.0.1:1/d"));
+    return document + repeated (" ", (int) (numBytes - (size_t) document.getNumBytesAsUTF8()));
+}
+
+// Runs `fn` on a thread with a 512 KiB stack, the default for secondary threads on some systems.
+template <typename Fn>
+void runOnSmallStack (Fn&& fn)
+{
+    struct SmallStackThread : public juce::Thread
+    {
+        explicit SmallStackThread (Fn& f) : juce::Thread ("small stack", 512 * 1024), work (f) {}
+        void run() override { work(); }
+        Fn& work;
+    };
+
+    SmallStackThread thread (fn);
+    ASSERT_TRUE (thread.startThread());
+    ASSERT_TRUE (thread.waitForThreadToExit (20000));
+}
+} // namespace
+
+TEST (UpdateCheckHostileDocuments, RefusedDocumentsEndAsUpToDateOnTheCheckersThread)
+{
+    struct Case
+    {
+        const char* name;
+        juce::String body;
+        bool newer;
+    };
+
+    const auto newerEntry = entry ("1.0.1", "https://127.0.0.1:1/d");
+    const auto cap = PluginLatestVersionChecker::maxDocumentBytes;
+
+    const std::vector<Case> cases = {
+        // Nesting: 30,000 levels (60 KB, under the cap) overflow the thread's stack in the JSON reader.
+        { "30,000 nested arrays", repeated ("[", 30000) + repeated ("]", 30000), false },
+        { "deep member beside a newer entry",
+          "{ \"" + PluginLatestVersionChecker::getPlatformKey() + "\": " + newerEntry + ", \"x\": "
+              + repeated ("[", 10000) + repeated ("]", 10000) + " }",
+          false },
+        { "brackets inside strings do not count",
+          documentWith (entry ("1.0.1", "https://127.0.0.1:1/d", repeated ("[{\\\"'", 5000))), true },
+        { "nesting up to the bound is read",
+          "{ \"" + PluginLatestVersionChecker::getPlatformKey() + "\": " + newerEntry + ", \"x\": "
+              + repeated ("[", PluginLatestVersionChecker::maxDocumentDepth - 1)
+              + repeated ("]", PluginLatestVersionChecker::maxDocumentDepth - 1) + " }",
+          true },
+        // Size.
+        { "body of exactly the cap", newerPaddedTo (cap), true },
+        { "body one byte over the cap", newerPaddedTo (cap + 1), false },
+        { "body of a megabyte", newerPaddedTo (1024 * 1024), false },
+        // Numbers the JSON reader has no defined result for.
+        { "integer above the 64-bit range", newerWithSize ("9223372036854775808"), false },
+        { "negative integer beyond the range", newerWithSize ("-9223372036854775809"), false },
+        { "integer part beyond the range before a fraction", newerWithSize ("99999999999999999999.5"), false },
+        { "exponent of ten digits", newerWithSize ("1e9999999999"), false },
+        { "minus sign before a letter", newerWithSize ("-x99999999999999999999"), false },
+        { "largest 64-bit integer is read", newerWithSize ("9223372036854775807"), true },
+        { "long fraction and nine-digit exponent are read", newerWithSize ("0.12345678901234567890123e-999999999"), true },
+        // Versions outside the int range are not versions.
+        { "major 2147483648", documentWith (entry ("2147483648.0.0", "https://127.0.0.1:1/d")), false },
+        { "major 99999999999", documentWith (entry ("99999999999.0.0", "https://127.0.0.1:1/d")), false },
+        { "minor 4294967297", documentWith (entry ("1.4294967297.0", "https://127.0.0.1:1/d")), false },
+        { "patch 2147483647 is a version", documentWith (entry ("1.0.2147483647", "https://127.0.0.1:1/d")), true },
+        // A url that is not a JSON string is no url.
+        { "url true", documentWith ("{ \"version\": \"1.0.1\", \"url\": true }"), false },
+        { "url 0", documentWith ("{ \"version\": \"1.0.1\", \"url\": 0 }"), false },
+        { "url []", documentWith ("{ \"version\": \"1.0.1\", \"url\": [] }"), false },
+        { "url object", documentWith ("{ \"version\": \"1.0.1\", \"url\": { \"a\": \"b\" } }"), false },
+    };
+
+    LoopbackHttpServer server;
+    ASSERT_TRUE (server.isRunning());
+
+    std::vector<std::unique_ptr<PluginLatestVersionChecker>> checkers;
+    std::vector<RecordingListener> listeners (cases.size());
+
+    for (size_t i = 0; i < cases.size(); ++i)
+    {
+        const auto site = "/case" + juce::String ((int) i);
+        server.setRoute (site + "/Quorvex.json", Response::json (cases[i].body));
+        checkers.push_back (std::make_unique<PluginLatestVersionChecker> (webSettings (server.getUrl (site))));
+        checkers.back()->startChecking (&listeners[i]);
+    }
+
+    ASSERT_TRUE (pumpUntil ([&]
+    {
+        return std::all_of (listeners.begin(), listeners.end(), [] (const auto& l) { return l.calls > 0; });
+    }));
+
+    for (size_t i = 0; i < cases.size(); ++i)
+    {
+        SCOPED_TRACE (cases[i].name);
+        EXPECT_EQ (listeners[i].calls, 1);
+        EXPECT_TRUE (listeners[i].finished);
+        EXPECT_EQ (checkers[i]->getStatusCode(), 200);
+        EXPECT_EQ (listeners[i].newVersion, cases[i].newer);
+        EXPECT_EQ (checkers[i]->getDownloadUrl(), cases[i].newer ? "https://127.0.0.1:1/d" : juce::String());
+
+        // A version out of range is not read at all: the build's numbers stay.
+        if (! cases[i].newer)
+            EXPECT_EQ (checkers[i]->getLatestMajor(), 1);
+    }
+}
+
+TEST (UpdateCheckHostileDocuments, TheLimitsHoldOnASmallStack)
+{
+    const auto platform = PluginLatestVersionChecker::getPlatformKey();
+
+    struct Case
+    {
+        const char* name;
+        juce::String text;
+        bool read;
+    };
+
+    const std::vector<Case> cases = {
+        { "32,000 nested arrays", repeated ("[", 32000), false },
+        { "12,000 nested objects", repeated ("{\"a\":", 12000), false },
+        { "one level over the bound", repeated ("[", PluginLatestVersionChecker::maxDocumentDepth + 1)
+                                          + repeated ("]", PluginLatestVersionChecker::maxDocumentDepth + 1), false },
+        { "at the bound", repeated ("[", PluginLatestVersionChecker::maxDocumentDepth)
+                              + repeated ("]", PluginLatestVersionChecker::maxDocumentDepth), true },
+        { "brackets in a single-quoted string", "[ '" + repeated ("[", 1000) + "' ]", true },
+        { "an escaped quote does not end a string", "[ \"\\\"" + repeated ("[", 1000) + "\" ]", true },
+        { "closing brackets do not make room for more", repeated ("]", 100) + repeated ("[", 40) + repeated ("]", 40), false },
+        { "minus, white space, digits", "[ - \t12 ]", true },
+        { "unterminated string", "[ \"abc", false },
+        { "valid document", documentWith (entry ("1.0.1", "https://127.0.0.1:1/d")), true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::var parsed;
+        bool safe = false;
+        runOnSmallStack ([&]
+        {
+            safe = PluginLatestVersionChecker::isSafeToParse (c.text);
+            parsed = PluginLatestVersionChecker::parseDocument (c.text.toRawUTF8(), c.text.getNumBytesAsUTF8());
+        });
+
+        EXPECT_EQ (safe, c.read);
+        EXPECT_EQ (! parsed.isVoid(), c.read);
+    }
+}
+
+TEST (UpdateCheckHostileDocuments, TextEncodings)
+{
+    const auto notes = juce::String::fromUTF8 ("caf\xc3\xa9");
+    const auto valid = documentWith (entry ("1.0.1", "https://127.0.0.1:1/d", notes));
+    const auto* utf8 = valid.toRawUTF8();
+    const auto size = valid.getNumBytesAsUTF8();
+
+    EXPECT_TRUE (PluginLatestVersionChecker::parseDocument (utf8, size).isObject());
+
+    // A multi-byte sequence cut off at the end, and a stray continuation byte.
+    juce::MemoryBlock truncated (utf8, size);
+    truncated.append ("\xe5", 1);
+    EXPECT_TRUE (PluginLatestVersionChecker::parseDocument (truncated.getData(), truncated.getSize()).isVoid());
+
+    juce::MemoryBlock stray (utf8, size - 1);
+    stray.append ("\x80}", 2);
+    EXPECT_TRUE (PluginLatestVersionChecker::parseDocument (stray.getData(), stray.getSize()).isVoid());
+
+    // UTF-16 with a byte-order mark is read as before.
+    juce::MemoryBlock utf16;
+    utf16.append ("\xff\xfe", 2);
+
+    for (auto c : valid)
+    {
+        const juce::uint16 unit = juce::ByteOrder::swapIfBigEndian ((juce::uint16) c);
+        utf16.append (&unit, 2);
+    }
+
+    const auto parsed = PluginLatestVersionChecker::parseDocument (utf16.getData(), utf16.getSize());
+    ASSERT_TRUE (parsed.isObject());
+    EXPECT_EQ (parsed[juce::Identifier (PluginLatestVersionChecker::getPlatformKey())]["notes"].toString(), notes);
+}
+
+//==============================================================================
 TEST (UpdateCheckRequests, SecondRequestWhileOneRunsIsDroppedAndListenersAreClearedAfterEachCheck)
 {
     LoopbackHttpServer server;
