@@ -6,6 +6,9 @@ target_compile_options(quorvex_warnings INTERFACE
 if(QUORVEX_SANITIZER STREQUAL "address")
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
+    # What ctest sets for every test of this build: the UBSan report of a known JUCE fault.
+    set(QUORVEX_SANITIZER_TEST_ENVIRONMENT
+        "UBSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/ubsan-suppressions.txt")
 elseif(QUORVEX_SANITIZER STREQUAL "thread")
     add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
     add_link_options(-fsanitize=thread)

@@ -101,11 +101,7 @@ PluginEditor::PluginEditor (PluginProcessor& processor)
             return;
         }
 
-        juce::Timer::callAfterDelay (relayoutAfterHideMs, [safeThis = juce::Component::SafePointer<PluginEditor> (this)]
-                                     {
-                                         if (safeThis != nullptr)
-                                             safeThis->resized();
-                                     });
+        relayoutAfterHide.startTimer (relayoutAfterHideMs);
     };
 
     toolbar = std::make_unique<PluginToolbar> (*this);
@@ -157,6 +153,23 @@ void PluginEditor::appendMainMenuItems()
                                } });
     mainMenuItems.push_back ({ "Check for latest update...", [this] { PluginLatestVersionChecker::checkForLatestUpdate (*this); } });
     mainMenuItems.push_back ({ "About...", [this] { PluginAboutBox::showDialog (*this); } });
+}
+
+//==============================================================================
+PluginEditor::DeferredRelayout::DeferredRelayout (PluginEditor& editorToLayOut)
+    : editor (editorToLayOut)
+{
+}
+
+PluginEditor::DeferredRelayout::~DeferredRelayout()
+{
+    stopTimer();
+}
+
+void PluginEditor::DeferredRelayout::timerCallback()
+{
+    stopTimer();
+    editor.resized();
 }
 
 //==============================================================================

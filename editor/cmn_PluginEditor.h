@@ -101,6 +101,24 @@ public:
     std::unique_ptr<PluginPromoBar> promoBar;
     std::unique_ptr<PluginLatestVersionChecker> versionChecker;
 
+    // One re-layout a while after the side panel has hidden. Owned by the editor and
+    // stopped with it, so nothing of it outlives the editor.
+    class DeferredRelayout : public juce::Timer
+    {
+    public:
+        explicit DeferredRelayout (PluginEditor& editorToLayOut);
+        ~DeferredRelayout() override;
+        void timerCallback() override;
+
+    private:
+        PluginEditor& editor;
+
+        JUCE_DECLARE_NON_COPYABLE (DeferredRelayout)
+    };
+
+    // Declared last: it stops before any other member goes.
+    DeferredRelayout relayoutAfterHide { *this };
+
 private:
     void appendMainMenuItems();
     // The spectrum view, or the editor while there is none.

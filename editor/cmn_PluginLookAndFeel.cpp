@@ -67,11 +67,25 @@ juce::Path createAlertIcon (juce::MessageBoxIconType type, juce::Rectangle<int> 
 
 JUCE_IMPLEMENT_SINGLETON (PluginLookAndFeel)
 
+namespace
+{
+// The look and feel whose constructor is running on this thread, if any: what a call of
+// getAppLookAndFeel() made from inside the shared instance's construction gets.
+thread_local PluginLookAndFeel* instanceBeingBuilt = nullptr;
+} // namespace
+
+std::function<void()> PluginLookAndFeel::constructionObserver;
+
 PluginLookAndFeel::PluginLookAndFeel()
 {
+    const juce::ScopedValueSetter<PluginLookAndFeel*> building (instanceBeingBuilt, this);
+
     setColour (juce::ListBox::backgroundColourId, juce::Colour (0xFF17212B));
     setColour (juce::ComboBox::backgroundColourId, backgroundColour);
     setColour (juce::ComboBox::textColourId, textColour);
+
+    if (constructionObserver != nullptr)
+        constructionObserver();
 }
 
 PluginLookAndFeel::~PluginLookAndFeel()
@@ -81,9 +95,13 @@ PluginLookAndFeel::~PluginLookAndFeel()
 
 PluginLookAndFeel& getAppLookAndFeel()
 {
-    auto* instance = PluginLookAndFeel::getInstance();
-    jassert (instance != nullptr); // only null when called from the look and feel's own constructor
-    return *instance;
+    if (auto* instance = PluginLookAndFeel::getInstance())
+        return *instance;
+
+    // Only a call from inside the shared instance's construction gets here: the singleton
+    // refuses to build a second one and has not published the first yet.
+    jassert (instanceBeingBuilt != nullptr);
+    return *instanceBeingBuilt;
 }
 
 juce::TextLayout layoutTooltipText (PluginLookAndFeel& lf, const juce::String& text, juce::Colour colour)

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 namespace cmn
 {
 // The one application look and feel: a fixed dark palette, two fonts and the drawing
@@ -103,12 +105,19 @@ public:
     // instance is being constructed returns nullptr instead of building a second one.
     JUCE_DECLARE_SINGLETON (PluginLookAndFeel, false)
 
+    // When set, runs at the end of every construction, before the shared instance is
+    // published: code that calls back into getAppLookAndFeel() from there (tests do) sees
+    // the instance being built. Message thread only.
+    static std::function<void()> constructionObserver;
+
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginLookAndFeel)
 };
 
 // The process-wide look and feel, created on first use; deleted at GUI shut-down and
-// made anew by a later call.
+// made anew by a later call. A call made from inside the shared instance's own
+// construction builds no second instance: it gets the one being built (palette and fonts
+// are in place by then, the constructor's own settings may not be).
 PluginLookAndFeel& getAppLookAndFeel();
 
 // The tooltip text laid out centred in normalFont, lines balanced within 400 px.

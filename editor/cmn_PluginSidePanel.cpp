@@ -164,9 +164,14 @@ void PluginSidePanel::showOrHide (bool show)
     // With a proxy the animator hides the panel and slides a snapshot of it; at the end it
     // puts the panel itself at the target.
     if (animate)
+    {
+        slideUnderWay = true;
         animator.animateComponent (this, target, slideFinalAlpha, slideDurationMs, true, slideStartSpeed, slideEndSpeed);
+    }
     else
+    {
         setBounds (target);
+    }
 
     if (! isShowing)
         return;
@@ -184,10 +189,12 @@ void PluginSidePanel::showOrHide (bool show)
 
 void PluginSidePanel::changeListenerCallback (juce::ChangeBroadcaster*)
 {
-    // Any animation of the desktop's animator ends up here; only the end of ours counts,
-    // though another one's end repeats the call with the state unchanged.
-    if (juce::Desktop::getInstance().getAnimator().isAnimating (this))
+    // Every window of the process shares the desktop's animator: the start and end of any
+    // component's animation end up here. Only the end of a slide this panel started counts.
+    if (! slideUnderWay || juce::Desktop::getInstance().getAnimator().isAnimating (this))
         return;
+
+    slideUnderWay = false;
 
     if (onPanelShowHide != nullptr)
         onPanelShowHide (isShowing);
@@ -201,7 +208,7 @@ void PluginSidePanel::parentHierarchyChanged()
 {
     auto* newParent = getParentComponent();
 
-    if (newParent == nullptr || newParent == parent)
+    if (newParent == parent)
         return;
 
     if (parent != nullptr)
@@ -212,7 +219,12 @@ void PluginSidePanel::parentHierarchyChanged()
             parent->removeChildComponent (dismissComponent.get());
     }
 
+    // A panel taken out of its parent lets go of it: the old parent may be deleted first.
     parent = newParent;
+
+    if (parent == nullptr)
+        return;
+
     parent->addComponentListener (this);
 
     if (dismissComponent != nullptr)
@@ -223,9 +235,16 @@ void PluginSidePanel::parentHierarchyChanged()
 
 void PluginSidePanel::componentMovedOrResized (juce::Component& component, bool, bool wasResized)
 {
+    if (! wasResized || &component != parent)
+        return;
+
     // A hidden panel follows the parent's edge and height, a shown one its height; no slide.
-    if (wasResized && &component == parent)
-        setBounds (getTargetBounds (component.getLocalBounds(), isShowing));
+    setBounds (getTargetBounds (component.getLocalBounds(), isShowing));
+
+    // The overlay follows the parent's size even when the panel's bounds stay the same (a
+    // shown left panel while the parent only grows wider).
+    if (dismissComponent != nullptr)
+        dismissComponent->syncBoundsWithOwner (isShowing);
 }
 
 void PluginSidePanel::moved()

@@ -77,6 +77,8 @@ public:
     juce::DrawableButton* getCloseButton() const noexcept { return closeButton.get(); }
     DismissComponent* getDismissComponent() const noexcept { return dismissComponent.get(); }
     juce::Rectangle<int> getShadowArea() const noexcept { return shadowArea; }
+    // The parent the panel slides over and listens to; none once it has left it.
+    juce::Component* getPanelParent() const noexcept { return parent; }
 
     // The family's close button: icon 12 in the look and feel's icon-button colours.
     static std::unique_ptr<juce::DrawableButton> createCloseButton();
@@ -106,6 +108,7 @@ private:
     bool shouldResize = false;
     int amountMoved = 0;
     bool shouldShowDismissButton = true;
+    bool slideUnderWay = false; // a slide of this panel was started and its end not yet seen
     bool dismissComponentEnabled = true;
     std::unique_ptr<DismissComponent> dismissComponent;
 

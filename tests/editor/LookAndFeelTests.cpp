@@ -98,6 +98,38 @@ TEST (PluginLookAndFeel, AppInstanceIsSharedAndRebuiltAfterDeletion)
         juce::LookAndFeel::setDefaultLookAndFeel (&second);
 }
 
+// Code run by the shared instance's constructor that asks for the application look and
+// feel gets the instance being built: no second one, no null reference.
+TEST (PluginLookAndFeel, ACallFromInsideTheSharedInstancesConstructionGetsThatInstance)
+{
+    auto* old = cmn::PluginLookAndFeel::getInstanceWithoutCreating();
+    const bool wasDefault = old != nullptr && &juce::LookAndFeel::getDefaultLookAndFeel() == old;
+    delete old;
+
+    int constructions = 0;
+    const cmn::PluginLookAndFeel* seenInside = nullptr;
+    float fontHeightInside = 0.0f;
+    cmn::PluginLookAndFeel::constructionObserver = [&]
+    {
+        ++constructions;
+        const auto& lf = cmn::getAppLookAndFeel();
+        seenInside = &lf;
+        fontHeightInside = lf.normalFont.getHeight();
+    };
+
+    auto& shared = cmn::getAppLookAndFeel();
+    cmn::PluginLookAndFeel::constructionObserver = nullptr;
+
+    EXPECT_EQ (constructions, 1);
+    EXPECT_EQ (seenInside, &shared);
+    EXPECT_FLOAT_EQ (fontHeightInside, 16.0f);
+    EXPECT_EQ (cmn::PluginLookAndFeel::getInstanceWithoutCreating(), &shared);
+    EXPECT_EQ (&cmn::getAppLookAndFeel(), &shared);
+
+    if (wasDefault)
+        juce::LookAndFeel::setDefaultLookAndFeel (&shared);
+}
+
 TEST (PluginLookAndFeel, DisabledTextButtonDrawsAtHalfAlpha)
 {
     cmn::PluginLookAndFeel lf;

@@ -9,9 +9,11 @@
 #include "cmn_FullClientDialog.h"
 #include "cmn_PluginAboutBox.h"
 #include "cmn_PluginLookAndFeel.h"
+#include "cmn_PluginPromoBar.h"
 #include "cmn_SpectrumPanel.h"
 #include "cmn_PluginRightPanel.h"
 #include "cmn_PluginSidePanel.h"
+#include "cmn_PluginStatusBar.h"
 #include "cmn_PluginToolbar.h"
 
 #include <memory>
@@ -439,4 +441,184 @@ TEST_F (MainMenuTest, ScreenshotWithTheMenuOpen)
         EXPECT_NEAR (dimmed.getGreen(), expected.getGreen(), 2);
         EXPECT_NEAR (dimmed.getBlue(), expected.getBlue(), 2);
     }
+}
+
+// Widening the editor while the menu is out leaves the menu's bounds as they are: the
+// overlay must still grow over the new strip on the right, dimming it and taking its
+// clicks (here the promo bar's dismiss button, which would otherwise remove the bar).
+TEST_F (MainMenuTest, OverlayCoversTheEditorWidenedWhileTheMenuIsOut)
+{
+    constexpr int wideWidth = 1200, height = 480;
+
+    window->setSize (wideWidth, height);
+    editor->setSize (wideWidth, height);
+    pump (30);
+    const auto before = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+    editor->setSize (973, height);
+    window->setSize (973, height);
+
+    showMenuAndWait();
+    window->setSize (wideWidth, height);
+    editor->setSize (wideWidth, height);
+    pump (30);
+
+    EXPECT_EQ (panel->getBounds(), juce::Rectangle<int> (0, 0, menuWidth, height));
+    EXPECT_EQ (overlayBounds(), juce::Rectangle<int> (0, 0, wideWidth, height));
+
+    const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+    EXPECT_TRUE (quorvex_test::saveScreenshot (image, "main_menu_open_editor_widened.png"));
+
+    ASSERT_NE (editor->promoBar, nullptr);
+    auto& promoBar = *editor->promoBar;
+    const auto dismissCentre = editor->getLocalPoint (&promoBar, promoBar.getDismissButton().getBounds().getCentre());
+    ASSERT_GT (dismissCentre.x, 973) << "the dismiss button lies in the new strip";
+
+    // Every point lies in the strip the widening added.
+    for (const auto point : { juce::Point<int> (1100, 10), juce::Point<int> (1150, 300), dismissCentre })
+    {
+        const auto original = before.getPixelAt (point.x, point.y);
+        const auto dimmed = image.getPixelAt (point.x, point.y);
+        const auto expected = original.overlaidWith (juce::Colours::black.withAlpha ((juce::uint8) 0x80));
+        SCOPED_TRACE (point.toString() + ": " + original.toDisplayString (false) + " -> " + dimmed.toDisplayString (false));
+        EXPECT_NEAR (dimmed.getRed(), expected.getRed(), 2);
+        EXPECT_NEAR (dimmed.getGreen(), expected.getGreen(), 2);
+        EXPECT_NEAR (dimmed.getBlue(), expected.getBlue(), 2);
+    }
+
+    click (*window, window->getLocalPoint (editor, dismissCentre));
+    EXPECT_FALSE (panel->isPanelShowing()) << "the overlay took the click and hides the menu";
+    pump (100);
+    EXPECT_NE (editor->promoBar, nullptr) << "the promo bar's dismiss button got no click";
+}
+
+//==============================================================================
+namespace
+{
+// An editor in a window of its own at `x`, counting its main menu's show/hide callbacks
+// (the shell's own callback still runs).
+struct CountingEditor
+{
+    explicit CountingEditor (int x)
+    {
+        editor = &harness.openEditor();
+        window = std::make_unique<TestWindow> (editor->getWidth(), editor->getHeight());
+        window->setTopLeftPosition (x, 0);
+        window->addAndMakeVisible (*editor);
+        panel = editor->sidePanel.get();
+
+        auto shellCallback = panel->onPanelShowHide;
+        panel->onPanelShowHide = [this, shellCallback] (bool shown)
+        {
+            ++showHideCalls;
+            shellCallback (shown);
+        };
+    }
+
+    ~CountingEditor()
+    {
+        if (editor != nullptr)
+            window->removeChildComponent (editor);
+
+        harness.closeEditor();
+        window.reset();
+        pump (20);
+    }
+
+    // Slides the menu and waits for the end of the slide (its callback).
+    bool slide (bool show)
+    {
+        const auto callsBefore = showHideCalls;
+        panel->showOrHide (show);
+        return pumpUntil ([this, callsBefore] { return showHideCalls > callsBefore && slideHasEnded (*panel); });
+    }
+
+    // Moves the toolbar away from where the editor's layout puts it: the editor's next
+    // re-layout puts it back.
+    void disturbLayout() { editor->toolbar->setBounds (3, 3, 10, 10); }
+    bool layoutUntouched() const { return editor->toolbar->getBounds() == juce::Rectangle<int> (3, 3, 10, 10); }
+
+    EditorHarness harness;
+    QuorvexEditor* editor = nullptr;
+    std::unique_ptr<TestWindow> window;
+    cmn::PluginSidePanel* panel = nullptr;
+    int showHideCalls = 0;
+};
+
+constexpr int pastRelayoutDelayMs = 400;
+} // namespace
+
+// The desktop's animator is shared by every window of the process: a slide of A's menu,
+// or any other animation, must not reach B's menu, whether B's menu is out or not.
+TEST (MainMenuOfTwoEditors, ASlideInOneEditorLeavesTheOtherEditorAlone)
+{
+    for (const bool otherMenuOut : { true, false })
+    {
+        SCOPED_TRACE (otherMenuOut ? "B's menu out" : "B's menu in");
+        CountingEditor a (0), b (1000);
+
+        if (otherMenuOut)
+        {
+            ASSERT_TRUE (b.slide (true));
+        }
+
+        pump (pastRelayoutDelayMs);
+        const auto bCalls = b.showHideCalls;
+        b.disturbLayout();
+
+        for (const bool show : { true, false })
+        {
+            SCOPED_TRACE (show ? "A slides in" : "A slides out");
+            ASSERT_TRUE (a.slide (show));
+            const auto* focused = juce::Component::getCurrentlyFocusedComponent();
+
+            if (show)
+            {
+                EXPECT_EQ (focused, a.panel) << "A's shown menu has the keyboard focus";
+            }
+
+            pump (pastRelayoutDelayMs);
+            EXPECT_EQ (b.showHideCalls, bCalls);
+            EXPECT_TRUE (b.layoutUntouched()) << b.editor->toolbar->getBounds().toString();
+            EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), focused);
+            EXPECT_EQ (b.panel->isPanelShowing(), otherMenuOut);
+        }
+
+        // Any other component slid by the same animator, here in B's own editor.
+        auto& animator = juce::Desktop::getInstance().getAnimator();
+        auto* statusBar = b.editor->statusBar.get();
+        animator.animateComponent (statusBar, statusBar->getBounds(), 1.0f, 100, false, 1.0, 1.0);
+        ASSERT_TRUE (pumpUntil ([&] { return ! animator.isAnimating (statusBar); }));
+        pump (pastRelayoutDelayMs);
+        EXPECT_EQ (b.showHideCalls, bCalls);
+        EXPECT_TRUE (b.layoutUntouched());
+
+        // B's own slides still reach B.
+        ASSERT_TRUE (b.slide (! otherMenuOut));
+        EXPECT_EQ (b.showHideCalls, bCalls + 1);
+    }
+}
+
+// The editor lays itself out again 250 ms after its menu has hidden; the pending re-layout
+// belongs to the editor and goes with it.
+TEST (MainMenuDeferredRelayout, RunsAfterAHideAndNothingOfItOutlivesTheEditor)
+{
+    CountingEditor e (0);
+    ASSERT_TRUE (e.slide (true));
+    ASSERT_TRUE (e.slide (false));
+
+    EXPECT_TRUE (e.editor->relayoutAfterHide.isTimerRunning());
+    e.disturbLayout();
+    pump (100);
+    EXPECT_TRUE (e.layoutUntouched()) << "not before 250 ms";
+    EXPECT_TRUE (pumpUntil ([&e] { return ! e.layoutUntouched(); }, 1000));
+    EXPECT_FALSE (e.editor->relayoutAfterHide.isTimerRunning()) << "one re-layout per hide";
+
+    // The host closes the editor right after a slide-out: nothing is left pending.
+    ASSERT_TRUE (e.slide (true));
+    ASSERT_TRUE (e.slide (false));
+    ASSERT_TRUE (e.editor->relayoutAfterHide.isTimerRunning());
+    e.window->removeChildComponent (e.editor);
+    e.harness.closeEditor();
+    e.editor = nullptr;
+    pump (pastRelayoutDelayMs);
 }

@@ -482,3 +482,35 @@ TEST_F (SidePanelTest, DisablingTheOverlayRemovesItAndEnablingPutsANewOneOnThePa
     EXPECT_GT (window->getIndexOfChildComponent (panel.get()),
                window->getIndexOfChildComponent (panel->getDismissComponent()));
 }
+
+// A parent the panel has left may be deleted before the panel: the panel must neither keep
+// it as the parent it slides over nor stay its listener (use after free under ASan).
+TEST_F (SidePanelTest, APanelLetsGoOfAParentItHasLeftOrThatIsDeleted)
+{
+    for (const bool removeFirst : { true, false })
+    {
+        SCOPED_TRACE (removeFirst ? "taken out, then the parent deleted" : "the parent deleted around it");
+        auto parent = std::make_unique<juce::Component>();
+        parent->setSize (700, 300);
+        parent->addAndMakeVisible (*panel);
+        ASSERT_EQ (panel->getPanelParent(), parent.get());
+
+        if (removeFirst)
+            parent->removeChildComponent (panel.get());
+
+        parent.reset();
+
+        EXPECT_EQ (panel->getPanelParent(), nullptr);
+        EXPECT_EQ (panel->getDismissComponent()->getParentComponent(), nullptr);
+
+        panel->showOrHide (true);
+        EXPECT_FALSE (panel->isPanelShowing()) << "without a parent a show does nothing";
+    }
+
+    // Back on a parent the panel works as before; then it goes first.
+    window->addAndMakeVisible (*panel);
+    EXPECT_EQ (panel->getPanelParent(), window.get());
+    showAndWait();
+    EXPECT_EQ (overlayBounds(), juce::Rectangle<int> (0, 0, windowWidth, windowHeight));
+    panel.reset();
+}
