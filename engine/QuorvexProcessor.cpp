@@ -2,6 +2,7 @@
 
 #include "QuorvexEditor.h"
 #include "cmn_Parameters.h"
+#include "cmn_XmlReader.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -86,6 +87,13 @@ inline long double readInput (const float* channel, int i) noexcept
     const auto x = channel[i];
     return std::isfinite (x) ? (long double) x : 0.0L;
 }
+
+// A host's text for a product parameter: the leading number, held inside the range in double
+// before it becomes a float, so that no text ("1e39", "1e9999999999") turns into infinity.
+float valueOfText (const juce::String& text)
+{
+    return (float) juce::jlimit (0.0, 100.0, cmn::readNumberText (text));
+}
 } // namespace
 
 //==============================================================================
@@ -100,7 +108,7 @@ void createPluginParameterLayout (juce::AudioProcessorValueTreeState::ParameterL
                 .withLabel (p.name)
                 .withCategory (juce::AudioProcessorParameter::genericParameter)
                 .withStringFromValueFunction ([] (float value, int) { return juce::String ((double) value); })
-                .withValueFromStringFunction ([] (const juce::String& text) { return text.getFloatValue(); })));
+                .withValueFromStringFunction ([] (const juce::String& text) { return valueOfText (text); })));
     }
 }
 

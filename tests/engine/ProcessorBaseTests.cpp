@@ -133,7 +133,9 @@ TEST (ProcessorParameters, ProductTextToValue)
 
     // The leading number is read; the parameter rounds to whole numbers (halves up) and limits to 0..100.
     const Case cases[] = { { "35", 35.0f },  { "35.5 dB", 36.0f }, { "abc", 0.0f },   { "250", 100.0f },
-                           { "  42", 42.0f }, { "-7", 0.0f },       { "99.4", 99.0f } };
+                           { "  42", 42.0f }, { "-7", 0.0f },       { "99.4", 99.0f },
+                           // beyond float, beyond double, not a number: never infinity or NaN
+                           { "1e39", 100.0f }, { "-1e39", 0.0f },  { "1e9999999999", 0.0f }, { "nan", 0.0f } };
 
     EngineHarness h;
 
