@@ -14,6 +14,7 @@
 #include <thread>
 
 using quorvex_test::EngineHarness;
+using quorvex_test::repeated;
 
 namespace
 {
@@ -817,18 +818,6 @@ TEST (StateBlock, RestoreOnAnotherThreadEndsAsOnTheMessageThread)
 // stack, so that a bound in the reader, not the main thread's large stack, keeps it safe.
 namespace
 {
-juce::String repeated (const juce::String& text, int times)
-{
-    // Built outside juce::String, whose appends each measure the whole text so far.
-    std::string result;
-    result.reserve (text.getNumBytesAsUTF8() * (size_t) times);
-
-    for (int i = 0; i < times; ++i)
-        result += text.toRawUTF8();
-
-    return juce::String::fromUTF8 (result.data(), (int) result.size());
-}
-
 juce::MemoryBlock blockWithBytes (const juce::MemoryBlock& text)
 {
     juce::MemoryBlock block;

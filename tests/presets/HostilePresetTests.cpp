@@ -14,20 +14,10 @@
 using namespace presets_test;
 using Manager = cmn::PluginPresetManager;
 
+using quorvex_test::repeated;
+
 namespace
 {
-juce::String repeated (const juce::String& text, int times)
-{
-    // Built outside juce::String, whose appends each measure the whole text so far.
-    std::string result;
-    result.reserve (text.getNumBytesAsUTF8() * (size_t) times);
-
-    for (int i = 0; i < times; ++i)
-        result += text.toRawUTF8();
-
-    return juce::String::fromUTF8 (result.data(), (int) result.size());
-}
-
 juce::MemoryBlock bytesOf (const juce::String& text)
 {
     return juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8());
