@@ -4,6 +4,18 @@
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
+#if defined(__SANITIZE_ADDRESS__)
+// LeakSanitizer, in the sanitizer build only: the LV2 library that JUCE 7.0.5 bundles for its
+// LV2 hosting never frees the plug-in classes it reads when a second search loads every
+// bundle again, nor the search path its format sets as an option. Both belong to the hosting
+// library, not to the plug-in or this host; every other leak is still reported.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:lilv_world_load_plugin_classes\n"
+           "leak:lilv_world_set_option\n";
+}
+#endif
+
 namespace
 {
 // Long enough for a plug-in's own message thread to run its pending asynchronous updates.
