@@ -88,6 +88,13 @@ int LoopbackHttpServer::getRequestCount (const juce::String& path) const
     return found != requestCounts.end() ? found->second : 0;
 }
 
+juce::uint32 LoopbackHttpServer::getLastRequestTime (const juce::String& path) const
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    const auto found = lastRequestTimes.find (path);
+    return found != lastRequestTimes.end() ? found->second : 0;
+}
+
 int LoopbackHttpServer::getTotalRequestCount() const
 {
     const std::lock_guard<std::mutex> lock (mutex);
@@ -133,6 +140,7 @@ void LoopbackHttpServer::serve (std::unique_ptr<juce::StreamingSocket> connectio
     {
         const std::lock_guard<std::mutex> lock (mutex);
         ++requestCounts[path];
+        lastRequestTimes[path] = juce::Time::getMillisecondCounter();
     }
 
     const auto response = findResponse (path);

@@ -46,6 +46,9 @@ public:
 
     int getRequestCount (const juce::String& path) const;
     int getTotalRequestCount() const;
+    // juce::Time::getMillisecondCounter() when the latest request for the path was read, before
+    // anything of its response was sent (0 before the first).
+    juce::uint32 getLastRequestTime (const juce::String& path) const;
 
 private:
     void acceptLoop();
@@ -60,6 +63,7 @@ private:
     mutable std::mutex mutex;
     std::map<juce::String, Response> routes;
     std::map<juce::String, int> requestCounts;
+    std::map<juce::String, juce::uint32> lastRequestTimes;
     std::vector<std::thread> connectionThreads;
     std::thread acceptThread;
 

@@ -615,7 +615,8 @@ TEST (UpdateCheckRequests, ResultArrivesOneSecondAfterTheDocument)
 
     checker.startChecking (&listener);
     ASSERT_TRUE (pumpUntil ([&] { return server.getRequestCount ("/Quorvex.json") > 0; }));
-    const auto served = juce::Time::getMillisecondCounter();
+    // Taken by the server before it answered, so a busy message thread cannot shorten the wait.
+    const auto served = server.getLastRequestTime ("/Quorvex.json");
     pumpMessages (500);
     EXPECT_EQ (listener.calls, 0);
 
