@@ -1,5 +1,7 @@
 #pragma once
 
+#include "HostileInputSupport.h"
+
 #include <juce_core/juce_core.h>
 
 #include <string>
@@ -7,18 +9,6 @@
 
 namespace quorvex_test
 {
-// The text repeated, built outside juce::String, whose appends each measure the whole text so far.
-inline juce::String repeated (const juce::String& text, int times)
-{
-    std::string result;
-    result.reserve (text.getNumBytesAsUTF8() * (size_t) times);
-
-    for (int i = 0; i < times; ++i)
-        result += text.toRawUTF8();
-
-    return juce::String::fromUTF8 (result.data(), (int) result.size());
-}
-
 // Deterministic mutations of valid XML inputs for the readers' mutation runs: byte flips,
 // truncations, splices, deletions, duplications and structural edits that insert hostile
 // markup or numbers. The same seed gives the same sequence.

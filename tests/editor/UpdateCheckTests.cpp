@@ -1,4 +1,5 @@
 #include "EditorTestSupport.h"
+#include "HostileInputSupport.h"
 #include "LoopbackHttpServer.h"
 #include "cmn_ExternalLauncher.h"
 #include "cmn_FullClientDialog.h"
@@ -15,6 +16,8 @@ using cmn::PluginLatestVersionChecker;
 using cmn::PluginWebSettings;
 using quorvex_test::LoopbackHttpServer;
 using quorvex_test::pumpMessages;
+using quorvex_test::repeated;
+using quorvex_test::runOnSmallStack;
 using Response = LoopbackHttpServer::Response;
 
 namespace
@@ -383,11 +386,6 @@ TEST (UpdateCheckEvaluation, UnreachableSiteEndsAsUpToDate)
 // to date), except where the row says the document is still read.
 namespace
 {
-juce::String repeated (const juce::String& text, int times)
-{
-    return juce::String::repeatedString (text, times);
-}
-
 // A newer version document whose "size" member is `sizeJson` as it stands.
 juce::String newerWithSize (const juce::String& sizeJson)
 {
@@ -401,21 +399,6 @@ juce::String newerPaddedTo (size_t numBytes)
     return document + repeated (" ", (int) (numBytes - (size_t) document.getNumBytesAsUTF8()));
 }
 
-// Runs `fn` on a thread with a 512 KiB stack, the default for secondary threads on some systems.
-template <typename Fn>
-void runOnSmallStack (Fn&& fn)
-{
-    struct SmallStackThread : public juce::Thread
-    {
-        explicit SmallStackThread (Fn& f) : juce::Thread ("small stack", 512 * 1024), work (f) {}
-        void run() override { work(); }
-        Fn& work;
-    };
-
-    SmallStackThread thread (fn);
-    ASSERT_TRUE (thread.startThread());
-    ASSERT_TRUE (thread.waitForThreadToExit (20000));
-}
 } // namespace
 
 TEST (UpdateCheckHostileDocuments, RefusedDocumentsEndAsUpToDateOnTheCheckersThread)
@@ -533,11 +516,11 @@ TEST (UpdateCheckHostileDocuments, TheLimitsHoldOnASmallStack)
         SCOPED_TRACE (c.name);
         juce::var parsed;
         bool safe = false;
-        runOnSmallStack ([&]
+        ASSERT_TRUE (runOnSmallStack ([&]
         {
             safe = PluginLatestVersionChecker::isSafeToParse (c.text);
             parsed = PluginLatestVersionChecker::parseDocument (c.text.toRawUTF8(), c.text.getNumBytesAsUTF8());
-        });
+        }));
 
         EXPECT_EQ (safe, c.read);
         EXPECT_EQ (! parsed.isVoid(), c.read);
@@ -575,6 +558,91 @@ TEST (UpdateCheckHostileDocuments, TextEncodings)
     const auto parsed = PluginLatestVersionChecker::parseDocument (utf16.getData(), utf16.getSize());
     ASSERT_TRUE (parsed.isObject());
     EXPECT_EQ (parsed[juce::Identifier (PluginLatestVersionChecker::getPlatformKey())]["notes"].toString(), notes);
+}
+
+namespace
+{
+// How deep arrays and objects nest in a parsed value (a scalar is 0).
+int nestingOf (const juce::var& value)
+{
+    int deepest = 0;
+
+    if (const auto* array = value.getArray())
+        for (const auto& element : *array)
+            deepest = juce::jmax (deepest, nestingOf (element));
+    else if (auto* object = value.getDynamicObject())
+        for (const auto& property : object->getProperties())
+            deepest = juce::jmax (deepest, nestingOf (property.value));
+    else
+        return 0;
+
+    return deepest + 1;
+}
+
+// One seeded edit of a document's bytes: a flip, a cut, a deletion, a repeat of a piece, or a
+// hostile token put in somewhere.
+juce::MemoryBlock mutateDocument (const juce::MemoryBlock& document, juce::Random& random)
+{
+    static const juce::StringArray tokens { "[", "{\"a\":", "]", "}", "\"", "'", "\\", "-", "- ",
+                                            "9223372036854775808", "-9223372036854775809", "1e9999999999",
+                                            "1e-9999999999", "2147483648.0.0", "true", "[]", "\xe5",
+                                            repeated ("[", 40), repeated ("{\"a\":", 40) };
+    const auto* bytes = static_cast<const char*> (document.getData());
+    const auto size = (int) document.getSize();
+    const auto at = size > 0 ? random.nextInt (size) : 0;
+    std::string text (bytes, (size_t) size);
+
+    switch (random.nextInt (5))
+    {
+        case 0: if (size > 0) text[(size_t) at] = (char) (text[(size_t) at] ^ (1 << random.nextInt (8))); break;
+        case 1: text.resize ((size_t) at); break;
+        case 2: text.erase ((size_t) at, (size_t) random.nextInt (16)); break;
+        case 3: text.insert ((size_t) at, text.substr ((size_t) random.nextInt (juce::jmax (1, size)), (size_t) random.nextInt (32))); break;
+        default: text.insert ((size_t) at, tokens[random.nextInt (tokens.size())].toStdString()); break;
+    }
+
+    return juce::MemoryBlock (text.data(), text.size());
+}
+} // namespace
+
+// Seeded mutations of a valid document, a few edits each, read on a thread with a small stack:
+// every text is either refused or read into a value no deeper than the bound.
+TEST (UpdateCheckHostileDocuments, MutatedDocumentsAreRefusedOrReadWithinTheLimits)
+{
+    const auto valid = documentWith (entry ("1.0.1", "https://127.0.0.1:1/d", "Fixes [1] and {2}: -3e4"));
+    const juce::MemoryBlock original (valid.toRawUTF8(), valid.getNumBytesAsUTF8());
+    juce::Random random (20261217);
+    int read = 0, refused = 0;
+
+    ASSERT_TRUE (runOnSmallStack ([&]
+    {
+        for (int i = 0; i < 3000; ++i)
+        {
+            auto document = original;
+
+            for (int edits = 1 + random.nextInt (4); --edits >= 0;)
+                document = mutateDocument (document, random);
+
+            const auto parsed = PluginLatestVersionChecker::parseDocument (document.getData(), document.getSize());
+
+            if (parsed.isVoid())
+            {
+                ++refused;
+                continue;
+            }
+
+            ++read;
+            const auto depth = nestingOf (parsed);
+            EXPECT_LE (depth, PluginLatestVersionChecker::maxDocumentDepth) << "mutation " << i;
+
+            if (depth > PluginLatestVersionChecker::maxDocumentDepth)
+                break;
+        }
+    }));
+
+    // Worth its time only if both outcomes come up often.
+    EXPECT_GT (read, 300);
+    EXPECT_GT (refused, 300);
 }
 
 //==============================================================================

@@ -2,7 +2,7 @@
 // saved by earlier builds) and the parameter snapshots (save, load, compare).
 
 #include "EngineTestHelpers.h"
-#include "SmallStackThread.h"
+#include "HostileInputSupport.h"
 #include "XmlMutator.h"
 #include "cmn_LevelRange.h"
 #include "cmn_XmlReader.h"

@@ -3,7 +3,7 @@
 // the number reader for attribute text.
 
 #include "EngineTestHelpers.h"
-#include "SmallStackThread.h"
+#include "HostileInputSupport.h"
 #include "cmn_XmlReader.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 // with a small stack, so that a bound in the reader, not a large main stack, keeps them safe.
 
 #include "PresetTestSupport.h"
-#include "SmallStackThread.h"
+#include "HostileInputSupport.h"
 #include "XmlMutator.h"
 
 #include <fstream>

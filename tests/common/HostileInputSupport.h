@@ -3,9 +3,22 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <string>
 
 namespace quorvex_test
 {
+// The text repeated, built outside juce::String, whose appends each measure the whole text so far.
+inline juce::String repeated (const juce::String& text, int times)
+{
+    std::string result;
+    result.reserve (text.getNumBytesAsUTF8() * (size_t) times);
+
+    for (int i = 0; i < times; ++i)
+        result += text.toRawUTF8();
+
+    return juce::String::fromUTF8 (result.data(), (int) result.size());
+}
+
 // Secondary threads get 512 KiB of stack on some systems, and hosts may restore state or
 // open the editor on such a thread. Running a reader here shows that a bound in the reader,
 // not the size of the main thread's stack, keeps deep input from overflowing it.
