@@ -84,6 +84,34 @@ PluginWebSettings webSettings (const juce::String& siteUrl, const juce::StringAr
     return settings;
 }
 
+// One checker per response, each at a site of its own on the server, all started at once.
+struct ConcurrentChecks
+{
+    ConcurrentChecks (LoopbackHttpServer& server, const std::vector<Response>& responses)
+        : listeners (responses.size())
+    {
+        for (size_t i = 0; i < responses.size(); ++i)
+        {
+            const auto site = "/case" + juce::String ((int) i);
+            server.setRoute (site + "/Quorvex.json", responses[i]);
+            checkers.push_back (std::make_unique<PluginLatestVersionChecker> (webSettings (server.getUrl (site))));
+            checkers.back()->startChecking (&listeners[i]);
+        }
+    }
+
+    // Runs the message loop until every listener has heard back; false on the time limit.
+    bool allHeardBack()
+    {
+        return pumpUntil ([this]
+        {
+            return std::all_of (listeners.begin(), listeners.end(), [] (const auto& l) { return l.calls > 0; });
+        });
+    }
+
+    std::vector<RecordingListener> listeners;
+    std::vector<std::unique_ptr<PluginLatestVersionChecker>> checkers;
+};
+
 // A version document with one entry for this system.
 juce::String documentWith (const juce::String& entryJson)
 {
@@ -298,21 +326,15 @@ TEST (UpdateCheckEvaluation, DocumentsAgainstBuild100)
 
     server.setRoute ("/moved/Quorvex.json", Response::json (documentWith (entry ("1.0.1", download))));
 
-    std::vector<std::unique_ptr<PluginLatestVersionChecker>> checkers;
-    std::vector<RecordingListener> listeners (cases.size());
+    std::vector<Response> responses;
 
-    for (size_t i = 0; i < cases.size(); ++i)
-    {
-        const auto site = "/case" + juce::String ((int) i);
-        server.setRoute (site + "/Quorvex.json", cases[i].response);
-        checkers.push_back (std::make_unique<PluginLatestVersionChecker> (webSettings (server.getUrl (site))));
-        checkers.back()->startChecking (&listeners[i]);
-    }
+    for (const auto& c : cases)
+        responses.push_back (c.response);
 
-    ASSERT_TRUE (pumpUntil ([&]
-    {
-        return std::all_of (listeners.begin(), listeners.end(), [] (const auto& l) { return l.calls > 0; });
-    }));
+    ConcurrentChecks run (server, responses);
+    ASSERT_TRUE (run.allHeardBack());
+    const auto& checkers = run.checkers;
+    const auto& listeners = run.listeners;
 
     for (size_t i = 0; i < cases.size(); ++i)
     {
@@ -454,21 +476,15 @@ TEST (UpdateCheckHostileDocuments, RefusedDocumentsEndAsUpToDateOnTheCheckersThr
     LoopbackHttpServer server;
     ASSERT_TRUE (server.isRunning());
 
-    std::vector<std::unique_ptr<PluginLatestVersionChecker>> checkers;
-    std::vector<RecordingListener> listeners (cases.size());
+    std::vector<Response> responses;
 
-    for (size_t i = 0; i < cases.size(); ++i)
-    {
-        const auto site = "/case" + juce::String ((int) i);
-        server.setRoute (site + "/Quorvex.json", Response::json (cases[i].body));
-        checkers.push_back (std::make_unique<PluginLatestVersionChecker> (webSettings (server.getUrl (site))));
-        checkers.back()->startChecking (&listeners[i]);
-    }
+    for (const auto& c : cases)
+        responses.push_back (Response::json (c.body));
 
-    ASSERT_TRUE (pumpUntil ([&]
-    {
-        return std::all_of (listeners.begin(), listeners.end(), [] (const auto& l) { return l.calls > 0; });
-    }));
+    ConcurrentChecks run (server, responses);
+    ASSERT_TRUE (run.allHeardBack());
+    const auto& checkers = run.checkers;
+    const auto& listeners = run.listeners;
 
     for (size_t i = 0; i < cases.size(); ++i)
     {
