@@ -102,6 +102,18 @@ juce::Component* findNewChild (juce::Component& parent, const juce::Array<juce::
 
     return nullptr;
 }
+
+// The pixel at `point` of `image` is the one of `before` under black at half alpha.
+void expectDimmedToHalf (const juce::Image& before, const juce::Image& image, juce::Point<int> point)
+{
+    const auto original = before.getPixelAt (point.x, point.y);
+    const auto dimmed = image.getPixelAt (point.x, point.y);
+    const auto expected = original.overlaidWith (juce::Colours::black.withAlpha ((juce::uint8) 0x80));
+    SCOPED_TRACE (point.toString() + ": " + original.toDisplayString (false) + " -> " + dimmed.toDisplayString (false));
+    EXPECT_NEAR (dimmed.getRed(), expected.getRed(), 2);
+    EXPECT_NEAR (dimmed.getGreen(), expected.getGreen(), 2);
+    EXPECT_NEAR (dimmed.getBlue(), expected.getBlue(), 2);
+}
 } // namespace
 
 //==============================================================================
@@ -432,15 +444,7 @@ TEST_F (MainMenuTest, ScreenshotWithTheMenuOpen)
     EXPECT_EQ (image.getPixelAt (5, headerHeight + rowHeight * 4 + 20), lf.menuColour);
 
     for (const auto point : { juce::Point<int> (960, 10), juce::Point<int> (600, 300), juce::Point<int> (300, 470) })
-    {
-        const auto original = before.getPixelAt (point.x, point.y);
-        const auto dimmed = image.getPixelAt (point.x, point.y);
-        const auto expected = original.overlaidWith (juce::Colours::black.withAlpha ((juce::uint8) 0x80));
-        SCOPED_TRACE (point.toString() + ": " + original.toDisplayString (false) + " -> " + dimmed.toDisplayString (false));
-        EXPECT_NEAR (dimmed.getRed(), expected.getRed(), 2);
-        EXPECT_NEAR (dimmed.getGreen(), expected.getGreen(), 2);
-        EXPECT_NEAR (dimmed.getBlue(), expected.getBlue(), 2);
-    }
+        expectDimmedToHalf (before, image, point);
 }
 
 // Widening the editor while the menu is out leaves the menu's bounds as they are: the
@@ -475,15 +479,7 @@ TEST_F (MainMenuTest, OverlayCoversTheEditorWidenedWhileTheMenuIsOut)
 
     // Every point lies in the strip the widening added.
     for (const auto point : { juce::Point<int> (1100, 10), juce::Point<int> (1150, 300), dismissCentre })
-    {
-        const auto original = before.getPixelAt (point.x, point.y);
-        const auto dimmed = image.getPixelAt (point.x, point.y);
-        const auto expected = original.overlaidWith (juce::Colours::black.withAlpha ((juce::uint8) 0x80));
-        SCOPED_TRACE (point.toString() + ": " + original.toDisplayString (false) + " -> " + dimmed.toDisplayString (false));
-        EXPECT_NEAR (dimmed.getRed(), expected.getRed(), 2);
-        EXPECT_NEAR (dimmed.getGreen(), expected.getGreen(), 2);
-        EXPECT_NEAR (dimmed.getBlue(), expected.getBlue(), 2);
-    }
+        expectDimmedToHalf (before, image, point);
 
     click (*window, window->getLocalPoint (editor, dismissCentre));
     EXPECT_FALSE (panel->isPanelShowing()) << "the overlay took the click and hides the menu";
