@@ -325,7 +325,7 @@ void PluginProcessor::parameterChanged (const juce::String& paramID, float)
 
 void PluginProcessor::handleAsyncUpdate()
 {
-    takeOverRestoredState();
+    clearUndoHistoryIfRequested();
 
     for (auto& [id, smoothed] : smoothedValues)
     {
@@ -405,73 +405,18 @@ void PluginProcessor::setParametersFrom (const juce::ValueTree& params)
     }
 }
 
-// Off the message thread: hands the restored tree (if any) and the undo clearing to the
-// asynchronous update in one step, once the restore is complete.
-void PluginProcessor::handOverToMessageThread (const juce::ValueTree& params)
+// Off the message thread a restore leaves the clearing of the undo history to the
+// asynchronous update: the history belongs to the message thread.
+void PluginProcessor::clearUndoHistoryOnMessageThread()
 {
-    {
-        const juce::ScopedLock sl (pendingRestoreLock);
-
-        if (params.isValid())
-            pendingParameterState = params;
-
-        undoClearPending = true;
-    }
-
+    undoClearPending.store (true);
     triggerAsyncUpdate();
 }
 
-// Message thread: takes over what a restore on another thread handed over. Replacing the
-// tree clears the undo history under the tree's own lock, as the framework does; without a
-// tree the history is cleared here.
-void PluginProcessor::takeOverRestoredState()
+void PluginProcessor::clearUndoHistoryIfRequested()
 {
-    static const juce::Identifier idProperty { "id" }, valueProperty { "value" };
-    juce::ValueTree params;
-    bool clearUndoHistory = false;
-
-    {
-        const juce::ScopedLock sl (pendingRestoreLock);
-        std::swap (params, pendingParameterState);
-        std::swap (clearUndoHistory, undoClearPending);
-    }
-
-    if (! params.isValid())
-    {
-        if (clearUndoHistory)
-            undoManager.clearUndoHistory();
-
-        return;
-    }
-
-    // A value that a host has moved since is brought up to date; the others keep their
-    // stored text. The last child with an id is the one the parameter takes its value from.
-    juce::StringArray seen;
-
-    for (int i = params.getNumChildren(); --i >= 0;)
-    {
-        auto child = params.getChild (i);
-        const auto id = child.getProperty (idProperty).toString();
-
-        if (seen.contains (id))
-            continue;
-
-        seen.add (id);
-
-        if (auto* raw = valueTreeState.getRawParameterValue (id))
-            if (child.hasProperty (valueProperty) && (float) child.getProperty (valueProperty) != raw->load())
-                child.setProperty (valueProperty, raw->load(), nullptr);
-    }
-
-    valueTreeState.replaceState (params);
-}
-
-// A restore on the message thread replaces the tree itself; an older tree handed over from
-// another thread must not overwrite it later.
-void PluginProcessor::discardHandedOverTree()
-{
-    const juce::ScopedLock sl (pendingRestoreLock);
-    pendingParameterState = {};
+    if (undoClearPending.exchange (false))
+        undoManager.clearUndoHistory();
 }
 
 //==============================================================================
@@ -505,11 +450,12 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
     // The tree and the undo history belong to the message thread: the framework's replaceState
     // flushes the values into the new tree through the undo manager and clears its history,
     // on the calling thread, while the toolbar and the slider attachments use that history on
-    // the message thread. Off it the parameters take the restored values at once, and the
-    // tree and the undo clearing are handed to the asynchronous update.
+    // the message thread. Off it the parameters take the restored values at once (the
+    // framework writes them into the tree on its own), and the undo clearing is handed to the
+    // asynchronous update. The restored tree itself is not taken over later: replacing the
+    // tree then would put back values that a host has set in the meantime.
     const auto onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
-    juce::ValueTree treeForMessageThread;
-    const juce::ScopeGuard handOver { [&] { if (! onMessageThread) handOverToMessageThread (treeForMessageThread); } };
+    const juce::ScopeGuard handOver { [&] { if (! onMessageThread) clearUndoHistoryOnMessageThread(); } };
 
     if (onMessageThread)
         undoManager.clearUndoHistory();
@@ -527,15 +473,9 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
         addMissingParameters (tree);
 
         if (onMessageThread)
-        {
-            discardHandedOverTree();
             valueTreeState.replaceState (tree);
-        }
         else
-        {
             setParametersFrom (tree);
-            treeForMessageThread = tree;
-        }
 
         publishSmoothingTargetsNow();
     }

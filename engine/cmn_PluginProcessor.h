@@ -155,9 +155,8 @@ private:
     void takePublishedSmoothingTargets() noexcept;
     void publishSmoothingTargetsNow();
     void setParametersFrom (const juce::ValueTree& params);
-    void handOverToMessageThread (const juce::ValueTree& params);
-    void takeOverRestoredState();
-    void discardHandedOverTree();
+    void clearUndoHistoryOnMessageThread();
+    void clearUndoHistoryIfRequested();
     void feedAnalysers (const juce::AudioBuffer<float>& output) noexcept;
     void addMissingParameters (juce::ValueTree& params) const;
 
@@ -170,11 +169,8 @@ private:
     std::atomic<juce::uint64> editorSize;
     std::atomic<juce::uint64> controlPanelPositionBits;
 
-    // What a restore off the message thread leaves to the asynchronous update: the restored
-    // parameter tree (if any) and the clearing of the undo history.
-    juce::ValueTree pendingParameterState;
-    bool undoClearPending = false;
-    juce::CriticalSection pendingRestoreLock;
+    // Raised by a restore off the message thread: the asynchronous update clears the undo history.
+    std::atomic<bool> undoClearPending { false };
 
     // Resolved once in the constructor so that processBlock never builds a key string.
     ParamSmoothedValue* inLevelSmoothed = nullptr;

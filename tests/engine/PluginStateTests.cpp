@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <string>
 #include <thread>
 
@@ -762,10 +763,11 @@ TEST (RestoreReachesTheNextBlock, WhileAudioRunsTheNextBlockStartsTheRamps)
 
 //==============================================================================
 // A host may restore on a thread of its own. There the parameters take the restored values
-// at once and the tree is replaced on the message thread (the framework's replacement works
-// on the undo history, which belongs to the message thread): the values are those of a
-// restore on the message thread at once, and the saved state is byte for byte the same
-// once the message thread has run.
+// at once, as a restore on the message thread gives them, and the state saved afterwards
+// holds the same parameter values. (The tree itself is not replaced there: the framework's
+// replacement works on the undo history, which belongs to the message thread, and a
+// replacement deferred to it would put back values a host has set in the meantime. So
+// children that name no parameter are kept only by a restore on the message thread.)
 TEST (StateBlock, RestoreOnAnotherThreadEndsAsOnTheMessageThread)
 {
     EngineHarness custom;
@@ -805,9 +807,25 @@ TEST (StateBlock, RestoreOnAnotherThreadEndsAsOnTheMessageThread)
 
         onHostThread.deliverParameterChanges();
         onMessageThread.deliverParameterChanges();
-        const auto text = [] (const juce::MemoryBlock& block)
-        { return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize())->toString(); };
-        EXPECT_EQ (text (stateOf (onHostThread.processor)), text (stateOf (onMessageThread.processor)));
+
+        // Each parameter's saved value: the last child that names it.
+        const auto savedValues = [] (const juce::MemoryBlock& block)
+        {
+            std::map<juce::String, juce::String> values;
+            const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+
+            if (xml != nullptr)
+                if (const auto* params = xml->getFirstChildElement())
+                    for (const auto* child : params->getChildIterator())
+                        if (parameterIds.contains (child->getStringAttribute ("id")))
+                            values[child->getStringAttribute ("id")] = child->getStringAttribute ("value");
+
+            return values;
+        };
+
+        const auto saved = savedValues (stateOf (onHostThread.processor));
+        EXPECT_EQ (saved.size(), (size_t) parameterIds.size());
+        EXPECT_EQ (saved, savedValues (stateOf (onMessageThread.processor)));
     }
 }
 

@@ -406,6 +406,7 @@ TEST (StateConcurrency, RestoreOffTheMessageThreadClearsTheUndoHistoryOnTheMessa
     h.processor.getStateInformation (block);
 
     auto makeUndoHistory = [&h] {
+        h.processor.valueTreeState.copyState(); // the tree holds the present values first
         h.processor.undoManager.beginNewTransaction();
         h.set ("drive", h.processor.valueTreeState.getRawParameterValue ("drive")->load() == 30.0f ? 31.0f : 30.0f);
         h.processor.valueTreeState.copyState();

@@ -84,19 +84,29 @@ juce::AudioBuffer<float> renderSeeded (juce::AudioProcessor& processor, unsigned
     if (expected.getNumChannels() != actual.getNumChannels() || expected.getNumSamples() != actual.getNumSamples())
         return ::testing::AssertionFailure() << "shapes differ";
 
-    int differing = 0;
+    int differing = 0, last = 0;
+    float largestDifference = 0.0f;
     juce::String first;
 
     for (int c = 0; c < expected.getNumChannels(); ++c)
         for (int i = 0; i < expected.getNumSamples(); ++i)
-            if (expected.getSample (c, i) != actual.getSample (c, i) && differing++ == 0)
-                first << "channel " << c << " sample " << i << ": expected " << expected.getSample (c, i) << ", got "
-                      << actual.getSample (c, i);
+            if (expected.getSample (c, i) != actual.getSample (c, i))
+            {
+                if (differing++ == 0)
+                    first << "channel " << c << " sample " << i << ": expected " << expected.getSample (c, i) << ", got "
+                          << actual.getSample (c, i);
+
+                last = juce::jmax (last, i);
+                largestDifference = juce::jmax (largestDifference, std::abs (expected.getSample (c, i) - actual.getSample (c, i)));
+            }
 
     if (differing == 0)
         return ::testing::AssertionSuccess();
 
-    return ::testing::AssertionFailure() << differing << " samples differ, first at " << first;
+    return ::testing::AssertionFailure() << differing << " samples differ, first at " << first << "; the last at sample "
+                                         << last << "; largest difference " << largestDifference << " (peaks "
+                                         << expected.getMagnitude (0, expected.getNumSamples()) << " and "
+                                         << actual.getMagnitude (0, actual.getNumSamples()) << ")";
 }
 
 double peakOf (const juce::AudioBuffer<float>& audio)
