@@ -420,13 +420,45 @@ void PluginProcessor::clearUndoHistoryIfRequested()
 }
 
 //==============================================================================
+// The parameter tree's element for the state block. On the message thread it is the tree
+// itself: copyState flushes the parameter values into the tree and copies it under the
+// tree's lock. That flush records each pending value in the undo history, which belongs to
+// the message thread; a host saving on a thread of its own gets the same element written
+// from the parameters instead, one child per parameter in the tree's order (by id), so
+// that neither the tree nor the undo history is touched there.
+std::unique_ptr<juce::XmlElement> PluginProcessor::createParameterStateXml()
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        if (auto params = valueTreeState.copyState().createXml())
+            return params;
+
+    static const juce::Identifier paramsType { "params" }, paramType { "PARAM" }, idProperty { "id" },
+        valueProperty { "value" };
+
+    std::map<juce::String, float> values;
+
+    for (auto* p : getParameters())
+        if (const auto& id = parameterIdOf (p); id.isNotEmpty())
+            if (auto* raw = valueTreeState.getRawParameterValue (id))
+                values[id] = raw->load();
+
+    auto params = std::make_unique<juce::XmlElement> (paramsType);
+
+    for (const auto& [id, value] : values)
+    {
+        auto* child = params->createNewChildElement (paramType.toString());
+        child->setAttribute (idProperty, id);
+        child->setAttribute (valueProperty, juce::var (value).toString());
+    }
+
+    return params;
+}
+
+//==============================================================================
 void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     juce::XmlElement state ("state");
-
-    // copyState flushes the parameter values into the tree and copies it under the tree's lock.
-    if (auto params = valueTreeState.copyState().createXml())
-        state.addChildElement (params.release());
+    state.addChildElement (createParameterStateXml().release());
 
     auto* other = state.createNewChildElement ("otherState");
     other->setAttribute ("preset_uid", getPresetGuid());

@@ -156,6 +156,7 @@ private:
     void publishSmoothingTargetsNow();
     void setParametersFrom (const juce::ValueTree& params);
     void clearUndoHistoryOnMessageThread();
+    std::unique_ptr<juce::XmlElement> createParameterStateXml();
     void clearUndoHistoryIfRequested();
     void feedAnalysers (const juce::AudioBuffer<float>& output) noexcept;
     void addMissingParameters (juce::ValueTree& params) const;

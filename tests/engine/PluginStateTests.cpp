@@ -762,6 +762,33 @@ TEST (RestoreReachesTheNextBlock, WhileAudioRunsTheNextBlockStartsTheRamps)
 }
 
 //==============================================================================
+// A host may save on a thread of its own. There the parameter element is written from the
+// parameters (the framework's copy of the tree would record pending values in the undo
+// history from that thread): for every state our writers make, the block is byte for byte the
+// one a save on the message thread gives, and the undo history is left alone.
+TEST (StateBlock, SaveOnAnotherThreadWritesTheSameBlockAndLeavesTheUndoHistory)
+{
+    for (const auto custom : { false, true })
+    {
+        SCOPED_TRACE (custom ? "every parameter moved" : "defaults");
+        EngineHarness h;
+
+        if (custom)
+            CustomState::apply (h);
+
+        stateOf (h.processor); // the tree holds every value
+        h.processor.undoManager.clearUndoHistory();
+        h.set ("drive", 64.0f); // pending: not yet in the tree
+
+        juce::MemoryBlock onHostThread;
+        std::thread ([&] { h.processor.getStateInformation (onHostThread); }).join();
+        EXPECT_FALSE (h.processor.undoManager.canUndo());
+
+        EXPECT_EQ (onHostThread, stateOf (h.processor));
+    }
+}
+
+//==============================================================================
 // A host may restore on a thread of its own. There the parameters take the restored values
 // at once, as a restore on the message thread gives them, and the state saved afterwards
 // holds the same parameter values. (The tree itself is not replaced there: the framework's
