@@ -4,6 +4,7 @@
 #include "cmn_PluginLatestVersionUserDialog.h"
 #include "cmn_PluginVersion.h"
 #include "cmn_VersionIsAppOfDateDialog.h"
+#include "cmn_XmlReader.h"
 
 #include <limits>
 #include <optional>
@@ -89,28 +90,6 @@ bool readBody (juce::InputStream& in, juce::MemoryBlock& body, size_t maxBytes)
 
     out.flush();
     return out.getDataSize() <= maxBytes;
-}
-
-// Whether every multi-byte sequence is complete: JUCE's text decoding reads a truncated
-// one past the end of the data.
-bool isValidUtf8 (const juce::uint8* data, size_t numBytes)
-{
-    for (size_t i = 0; i < numBytes;)
-    {
-        const auto lead = data[i];
-        const auto extra = lead < 0x80 ? 0 : (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xe ? 2 : (lead >> 3) == 0x1e ? 3 : -1;
-
-        if (extra < 0 || (size_t) extra >= numBytes - i)
-            return false;
-
-        for (int k = 1; k <= extra; ++k)
-            if ((data[i + (size_t) k] & 0xc0) != 0x80)
-                return false;
-
-        i += (size_t) extra + 1;
-    }
-
-    return true;
 }
 
 // The end of a quoted string starting at `p` (at its quote), or null when the text ends first.

@@ -161,12 +161,10 @@ PluginProcessor::PluginProcessor()
 
         valueTreeState.addParameterListener (id, this);
         auto& smoothed = smoothedValues[id];
-        smoothed.value.setCurrentAndTargetValue (0.0f);
 
+        // Start at the parameter's value: a host may render before any asynchronous update.
         if (auto* raw = valueTreeState.getRawParameterValue (id))
         {
-            // Start at the parameter's value, not at 0: a host may render before the
-            // first asynchronous update has run.
             const auto target = updateParamSmoothedValue (id, raw->load());
             smoothed.value.setCurrentAndTargetValue (target);
             smoothed.publishTarget (target);
@@ -328,25 +326,26 @@ void PluginProcessor::handleAsyncUpdate()
     clearUndoHistoryIfRequested();
 
     for (auto& [id, smoothed] : smoothedValues)
-    {
-        if (! smoothed.changed.exchange (false))
-            continue;
+        if (smoothed.changed.exchange (false))
+            publishSmoothingTarget (id, smoothed);
+}
 
-        auto* raw = valueTreeState.getRawParameterValue (id);
+// A value or target that is not a number is never handed to the audio thread: the ramp
+// would carry it into the chain's recursion. The present target stays.
+void PluginProcessor::publishSmoothingTarget (const juce::String& paramID, ParamSmoothedValue& smoothed)
+{
+    auto* raw = valueTreeState.getRawParameterValue (paramID);
 
-        if (raw == nullptr)
-            continue;
+    if (raw == nullptr)
+        return;
 
-        // A value or target that is not a number is never handed to the audio thread: the ramp
-        // would carry it into the chain's recursion. The present target stays.
-        const auto value = raw->load();
+    const auto value = raw->load();
 
-        if (! std::isfinite (value))
-            continue;
+    if (! std::isfinite (value))
+        return;
 
-        if (const auto target = updateParamSmoothedValue (id, value); std::isfinite (target))
-            smoothed.publishTarget (target);
-    }
+    if (const auto target = updateParamSmoothedValue (paramID, value); std::isfinite (target))
+        smoothed.publishTarget (target);
 }
 
 float PluginProcessor::updateParamSmoothedValue (const juce::String& paramID, float value)
@@ -379,8 +378,7 @@ void PluginProcessor::takePublishedSmoothingTargets() noexcept
 void PluginProcessor::publishSmoothingTargetsNow()
 {
     for (auto& [id, smoothed] : smoothedValues)
-        if (auto* raw = valueTreeState.getRawParameterValue (id))
-            smoothed.publishTarget (updateParamSmoothedValue (id, raw->load()));
+        publishSmoothingTarget (id, smoothed);
 }
 
 // Each child in turn gives the parameter its id names the child's value, or the default
@@ -405,10 +403,16 @@ void PluginProcessor::setParametersFrom (const juce::ValueTree& params)
     }
 }
 
-// Off the message thread a restore leaves the clearing of the undo history to the
-// asynchronous update: the history belongs to the message thread.
-void PluginProcessor::clearUndoHistoryOnMessageThread()
+// The undo history belongs to the message thread: there it is cleared at once; a restore on
+// another thread leaves the clearing to the asynchronous update.
+void PluginProcessor::clearUndoHistoryFromAnyThread()
 {
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        undoManager.clearUndoHistory();
+        return;
+    }
+
     undoClearPending.store (true);
     triggerAsyncUpdate();
 }
@@ -487,10 +491,7 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
     // asynchronous update. The restored tree itself is not taken over later: replacing the
     // tree then would put back values that a host has set in the meantime.
     const auto onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
-    const juce::ScopeGuard handOver { [&] { if (! onMessageThread) clearUndoHistoryOnMessageThread(); } };
-
-    if (onMessageThread)
-        undoManager.clearUndoHistory();
+    clearUndoHistoryFromAnyThread();
 
     const auto* params = childElement (*xml, 0);
 
@@ -528,9 +529,7 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
             controlPanelPosition.y = readStoredPanelCoordinate (*other, "ctrl.y");
 
         setControlPanelPosition (controlPanelPosition);
-
-        if (onMessageThread)
-            undoManager.clearUndoHistory();
+        clearUndoHistoryFromAnyThread();
     }
 }
 

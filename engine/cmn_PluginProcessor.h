@@ -155,7 +155,8 @@ private:
     void takePublishedSmoothingTargets() noexcept;
     void publishSmoothingTargetsNow();
     void setParametersFrom (const juce::ValueTree& params);
-    void clearUndoHistoryOnMessageThread();
+    void publishSmoothingTarget (const juce::String& paramID, ParamSmoothedValue& smoothed);
+    void clearUndoHistoryFromAnyThread();
     std::unique_ptr<juce::XmlElement> createParameterStateXml();
     void clearUndoHistoryIfRequested();
     void feedAnalysers (const juce::AudioBuffer<float>& output) noexcept;

@@ -590,6 +590,12 @@ const char* skipLeadingSpace (const char* s) noexcept
 }
 } // namespace
 
+bool isValidUtf8 (const void* data, size_t numBytes) noexcept
+{
+    const auto* text = static_cast<const char*> (data);
+    return data != nullptr ? isValidUtf8 (text, text + numBytes) : numBytes == 0;
+}
+
 double readNumberText (const juce::String& text) noexcept
 {
     auto s = skipLeadingSpace (text.toRawUTF8());

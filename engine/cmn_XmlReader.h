@@ -57,6 +57,11 @@ struct XmlReader
 // a finite number (no digits, "nan", "inf", or a magnitude beyond double's) reads as 0.
 double readNumberText (const juce::String& text) noexcept;
 
+// Whether bytes from outside are strict UTF-8: no overlong forms, no surrogates, nothing above
+// U+10FFFF and no sequence cut short, also at the very end (the framework's text decoding
+// reads past the end of a cut sequence).
+bool isValidUtf8 (const void* data, size_t numBytes) noexcept;
+
 // An integer as the framework reads it (white space, an optional minus, decimal digits),
 // held at the limits of 64 bits instead of wrapping.
 juce::int64 readIntegerText (const juce::String& text) noexcept;

@@ -168,21 +168,29 @@ juce::String legalPresetFileName (const juce::String& presetName, int maximumByt
     return legal.isEmpty() ? fallbackFileName : legal;
 }
 
-// Splits a name that ends in a bracketed decimal number ("Bass(12)"; "Bass()" counts as 0)
-// into the text before the "(" and the number. False when it does not end so, or when the
-// number is too large to count on from.
-bool splitBracketedNumber (const juce::String& name, juce::String& base, juce::int64& number)
+// A name split into the text to number and the number to count on from.
+struct NumberedName
+{
+    juce::String base;
+    juce::int64 number;
+};
+
+// A name that ends in a bracketed decimal number ("Bass(12)"; "Bass()" counts as 0) split
+// into the text before the "(" and the number; any other name, or one whose number is too
+// large to count on from, is the whole name with `numberWithout`.
+NumberedName splitBracketedNumber (const juce::String& name, juce::int64 numberWithout)
 {
     constexpr auto largest = std::numeric_limits<juce::int64>::max();
+    const NumberedName whole { name, numberWithout };
 
     if (! name.trim().endsWithChar (')'))
-        return false;
+        return whole;
 
     const auto open = name.lastIndexOfChar ('(');
     const auto close = name.lastIndexOfChar (')');
 
     if (open <= 0 || open >= close)
-        return false;
+        return whole;
 
     const auto digits = name.substring (open + 1, close);
     juce::int64 value = 0;
@@ -192,22 +200,20 @@ bool splitBracketedNumber (const juce::String& name, juce::String& base, juce::i
         const auto c = *p;
 
         if (c < '0' || c > '9')
-            return false;
+            return whole;
 
         const auto digit = (juce::int64) (c - '0');
 
         if (value > (largest - digit) / 10)
-            return false;
+            return whole;
 
         value = value * 10 + digit;
     }
 
     if (value == largest)
-        return false;
+        return whole;
 
-    base = name.substring (0, open);
-    number = value;
-    return true;
+    return { name.substring (0, open), value };
 }
 
 // The first preset file of the folder that does not exist yet for a preset name: the legal
@@ -224,14 +230,7 @@ juce::File nonexistentPresetFile (const juce::File& folder, const juce::String& 
     if (! file.exists())
         return file;
 
-    juce::String base;
-    juce::int64 number = 1;
-
-    if (! splitBracketedNumber (stem, base, number))
-    {
-        base = stem;
-        number = 1;
-    }
+    auto [base, number] = splitBracketedNumber (stem, 1);
 
     while (number < std::numeric_limits<juce::int64>::max())
     {
@@ -858,14 +857,7 @@ juce::String PluginPresetManager::getUniquePresetName (const juce::String& name)
         return candidate;
 
     // A name that ends in a bracketed number continues that number: Bass(1) -> Bass(2).
-    juce::String base;
-    juce::int64 number = 0;
-
-    if (! splitBracketedNumber (candidate, base, number))
-    {
-        base = candidate;
-        number = 0;
-    }
+    auto [base, number] = splitBracketedNumber (candidate, 0);
 
     for (;;)
     {

@@ -34,6 +34,25 @@ void modelBlock (Smoothed& gain, float* out, int numSamples)
             out[i] = target == 0.0f ? 0.0f : 1.0f * target;
     }
 }
+// Renders the input through the processor in `buffer` and counts the samples that are not
+// finite or louder than the chain can make them.
+int renderCountingBadSamples (EngineHarness& h, const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& buffer)
+{
+    juce::MidiBuffer midi;
+
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        buffer.copyFrom (c, 0, input, c, 0, buffer.getNumSamples());
+
+    h.processor.processBlock (buffer, midi);
+    int bad = 0;
+
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (! std::isfinite (buffer.getSample (c, i)) || std::abs (buffer.getSample (c, i)) > 4.0f)
+                ++bad;
+
+    return bad;
+}
 } // namespace
 
 // Every block the audio thread renders must be exactly what a whole smoothed value gives
@@ -194,19 +213,10 @@ TEST (StateConcurrency, SnapshotLoadsAndStateRestoresWhileRendering)
     std::thread audio ([&] {
         auto input = quorvex_test::makeNoise (2, 64, 0.8f, 77);
         juce::AudioBuffer<float> buffer (2, 64);
-        juce::MidiBuffer midi;
 
         for (int b = 0; b < 1500; ++b)
         {
-            for (int c = 0; c < 2; ++c)
-                buffer.copyFrom (c, 0, input, c, 0, 64);
-
-            h.processor.processBlock (buffer, midi);
-
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < 64; ++i)
-                    if (! std::isfinite (buffer.getSample (c, i)) || std::abs (buffer.getSample (c, i)) > 4.0f)
-                        ++badSamples;
+            badSamples += renderCountingBadSamples (h, input, buffer);
         }
 
         audioDone = true;
@@ -326,19 +336,10 @@ TEST (StateConcurrency, HostSavesAndRestoresWhileTheEditorWritesAndTheAudioRende
     std::thread audio ([&] {
         auto input = quorvex_test::makeNoise (2, 64, 0.8f, 78);
         juce::AudioBuffer<float> buffer (2, 64);
-        juce::MidiBuffer midi;
 
         while (! stop)
         {
-            for (int c = 0; c < 2; ++c)
-                buffer.copyFrom (c, 0, input, c, 0, 64);
-
-            h.processor.processBlock (buffer, midi);
-
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < 64; ++i)
-                    if (! std::isfinite (buffer.getSample (c, i)) || std::abs (buffer.getSample (c, i)) > 4.0f)
-                        ++badSamples;
+            badSamples += renderCountingBadSamples (h, input, buffer);
         }
     });
 
