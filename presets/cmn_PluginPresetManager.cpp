@@ -245,22 +245,6 @@ juce::File nonexistentPresetFile (const juce::File& folder, const juce::String& 
     return folder.getChildFile (juce::Uuid().toString() + extension);
 }
 
-// Writes a preset element as a whole document in the framework's default text form. The
-// framework writes a temporary file beside the target and renames it over the target, so
-// a failed write never leaves a half-written file in the target's place.
-bool writePresetDocument (const juce::XmlElement& element, const juce::File& file, bool silent)
-{
-    bool written = false;
-
-    if (! file.isDirectory() && file.getParentDirectory().createDirectory().wasOk())
-        written = element.writeTo (file);
-
-    if (! written && ! silent)
-        PluginPresetManager::getFileAlerts().showWriteError ("Write error!",
-                                                            "Unable to write file '" + file.getFileName() + "'");
-    return written;
-}
-
 // Puts the temporary file in the preset file's place in one rename, so the preset file is
 // never missing or half-written. (The framework's move falls back to deleting the target and
 // copying when rename fails, which a write error half-way would turn into a lost preset.)
@@ -271,6 +255,56 @@ bool replaceInOneStep (const juce::File& temporary, const juce::File& target)
    #else
     return std::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
    #endif
+}
+
+// The bytes of a preset element as a whole document in the framework's default text form.
+juce::MemoryBlock presetDocumentBytes (const juce::XmlElement& element)
+{
+    juce::MemoryOutputStream document;
+    element.writeTo (document, juce::XmlElement::TextFormat());
+    return document.getMemoryBlock();
+}
+
+// Writes the bytes to a temporary file beside the target and renames it over the target only
+// when the temporary file reads back byte for byte. The framework's stream takes a short write
+// (a full disk, a quota, a file-size limit) for success, so only reading back tells.
+bool writeWholeFile (const juce::MemoryBlock& bytes, const juce::File& file)
+{
+    const juce::TemporaryFile temporary (file);
+
+    {
+        juce::FileOutputStream out (temporary.getFile());
+
+        if (! out.openedOk() || ! out.write (bytes.getData(), bytes.getSize()))
+            return false;
+
+        out.flush();
+
+        if (out.getStatus().failed())
+            return false;
+    }
+
+    juce::MemoryBlock stored;
+
+    if (! temporary.getFile().loadFileAsData (stored) || stored != bytes)
+        return false;
+
+    return replaceInOneStep (temporary.getFile(), file);
+}
+
+// Writes a preset element as a whole document. A failed write never leaves a half-written
+// file in the target's place: the old file stays as it was.
+bool writePresetDocument (const juce::XmlElement& element, const juce::File& file, bool silent)
+{
+    bool written = false;
+
+    if (! file.isDirectory() && file.getParentDirectory().createDirectory().wasOk())
+        written = writeWholeFile (presetDocumentBytes (element), file);
+
+    if (! written && ! silent)
+        PluginPresetManager::getFileAlerts().showWriteError ("Write error!",
+                                                            "Unable to write file '" + file.getFileName() + "'");
+    return written;
 }
 
 bool isOnAnotherFileSystem()
@@ -732,7 +766,7 @@ bool PluginPresetManager::saveCurrentPreset()
 
         // Rename cannot cross into a folder linked to another file system: there the element is
         // written beside the preset's file, which the writer then replaces in one rename.
-        if (! moved && isOnAnotherFileSystem() && element.writeTo (info.file))
+        if (! moved && isOnAnotherFileSystem() && writePresetDocument (element, info.file, true))
         {
             temporary.deleteFile();
             moved = true;

@@ -1,0 +1,258 @@
+#include "PresetTestSupport.h"
+
+#include <csignal>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace presets_test;
+using Manager = cmn::PluginPresetManager;
+
+// Writes that the file system cuts short: a child process whose files may not grow past a
+// small size, with SIGXFSZ ignored, so write(2) stores part of the data and reports that part
+// as written. Every save there must fail as a whole and leave the files it replaces untouched.
+namespace
+{
+constexpr rlim_t truncatingFileSizeLimit = 100;
+constexpr rlim_t roomyFileSizeLimit = 1 << 20;
+
+// Points every descriptor the child inherited (beyond the standard three and `keep`) at
+// /dev/null. The parent's message queue and display share those sockets: a message the child
+// posted would land in the parent's queue, and a closed number could be reused by a file the
+// save opens.
+void detachFromInheritedDescriptors (int keep)
+{
+    std::vector<int> inherited;
+
+    if (auto* fdFolder = ::opendir ("/proc/self/fd"))
+    {
+        while (auto* entry = ::readdir (fdFolder))
+        {
+            const int fd = std::atoi (entry->d_name);
+
+            if (fd > STDERR_FILENO && fd != keep && fd != ::dirfd (fdFolder))
+                inherited.push_back (fd);
+        }
+
+        ::closedir (fdFolder);
+    }
+
+    const int devNull = ::open ("/dev/null", O_RDWR);
+
+    for (const int fd : inherited)
+        ::dup2 (devNull, fd);
+
+    ::close (devNull);
+}
+
+struct ChildOutcome
+{
+    bool exitedNormally = false;
+    juce::String report;
+};
+
+// Runs `step` in a forked child under a file-size limit and returns the text it reports.
+// The checks stay in the parent: the child's test results would be lost with it.
+ChildOutcome runUnderFileSizeLimit (rlim_t limitBytes, const std::function<juce::String()>& step)
+{
+    int reportPipe[2];
+
+    if (::pipe (reportPipe) != 0)
+        return {};
+
+    const pid_t child = ::fork();
+
+    if (child == 0)
+    {
+        ::close (reportPipe[0]);
+        detachFromInheritedDescriptors (reportPipe[1]);
+        std::signal (SIGXFSZ, SIG_IGN);
+
+        rlimit limit {};
+        ::getrlimit (RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = limitBytes;
+
+        if (::setrlimit (RLIMIT_FSIZE, &limit) != 0)
+            ::_exit (2);
+
+        const std::string report = step().toStdString();
+
+        for (size_t done = 0; done < report.size();)
+        {
+            const auto written = ::write (reportPipe[1], report.data() + done, report.size() - done);
+
+            if (written <= 0)
+                ::_exit (3);
+
+            done += (size_t) written;
+        }
+
+        ::_exit (0);
+    }
+
+    ::close (reportPipe[1]);
+    ChildOutcome outcome;
+    std::string report;
+    char buffer[512];
+
+    for (ssize_t got; (got = ::read (reportPipe[0], buffer, sizeof (buffer))) != 0;)
+    {
+        if (got < 0 && errno != EINTR)
+            break;
+
+        if (got > 0)
+            report.append (buffer, (size_t) got);
+    }
+
+    ::close (reportPipe[0]);
+    int status = 0;
+
+    if (child > 0 && ::waitpid (child, &status, 0) == child)
+        outcome.exitedNormally = WIFEXITED (status) && WEXITSTATUS (status) == 0;
+
+    outcome.report = juce::String::fromUTF8 (report.data(), (int) report.size());
+    return outcome;
+}
+
+juce::String yesNo (bool value) { return value ? "yes" : "no"; }
+
+struct CallbackResults : juce::ModalComponentManager::Callback
+{
+    explicit CallbackResults (juce::Array<int>& r) : results (r) {}
+    void modalStateFinished (int result) override { results.add (result); }
+    juce::Array<int>& results;
+};
+
+// A user preset "Mine", loaded and then changed: the edits not yet saved.
+class PresetShortWriteTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        writePresetFile (mine, uidFor (1), "Mine", allParameters());
+        writePresetFile (dropped, uidFor (2), "Dropped", allParameters ({ { "drive", 0.3 } }));
+        manager = std::make_unique<Manager> (processor, presetsPath, nullptr);
+        ASSERT_TRUE (manager->loadPresetState (2));
+        parameter (processor, "treble")->setValueNotifyingHost (0.2f);
+        ASSERT_TRUE (current().hasChanges);
+
+        ASSERT_TRUE (mine.loadFileAsData (mineBefore));
+        ASSERT_GT (mineBefore.getSize(), (size_t) truncatingFileSizeLimit) << "the limit must cut the document short";
+    }
+
+    Manager::PresetInfo current() const
+    {
+        Manager::PresetInfo info;
+        manager->findPresetInfo (processor.presetGuid, info);
+        return info;
+    }
+
+    // What the user sees after a save: the current preset, its "*" and the messages shown.
+    juce::String userView() const
+    {
+        const auto info = current();
+        return "current: " + info.name + ", changes kept: " + yesNo (info.hasChanges) + ", errors: ["
+               + alerts.errors.joinIntoString ("; ") + "]";
+    }
+
+    // Every file under the preset folder but "Mine" itself: leftovers of a failed write.
+    juce::StringArray filesBesideMine() const
+    {
+        juce::StringArray names;
+
+        for (const auto& file : home.presetsFolder().findChildFiles (juce::File::findFiles, true))
+            if (file != mine)
+                names.add (file.getRelativePathFrom (home.presetsFolder()));
+
+        return names;
+    }
+
+    void expectMineIntact()
+    {
+        juce::MemoryBlock now;
+        ASSERT_TRUE (mine.loadFileAsData (now));
+        EXPECT_TRUE (now == mineBefore) << "Mine holds " << now.getSize() << " bytes, had " << mineBefore.getSize();
+
+        // A fresh scan still lists it, under its uid.
+        Manager rescanned (processor, presetsPath, nullptr);
+        Manager::PresetInfo info;
+        ASSERT_TRUE (rescanned.findPresetInfo (uidFor (1), info));
+        EXPECT_EQ (info.file, mine);
+    }
+
+    TemporaryHome home;
+    RecordingAlerts alerts;
+    QuorvexProcessor processor;
+    std::unique_ptr<Manager> manager;
+    const juce::File mine { home.presetsFolder().getChildFile ("User/Mine.qvrx_preset") };
+    const juce::File dropped { home.home.getChildFile ("Downloads/dropped.qvrx_preset") };
+    juce::MemoryBlock mineBefore;
+};
+} // namespace
+
+TEST_F (PresetShortWriteTest, SaveCutShortKeepsThePresetFileAndTheEditsAndSaysSo)
+{
+    const auto outcome = runUnderFileSizeLimit (truncatingFileSizeLimit, [this]
+                                                {
+                                                    const bool saved = manager->saveCurrentPreset();
+                                                    return "saved: " + yesNo (saved) + ", " + userView();
+                                                });
+
+    EXPECT_TRUE (outcome.exitedNormally);
+    EXPECT_EQ (outcome.report, "saved: no, current: Mine, changes kept: yes, "
+                               "errors: [Write error!|Unable to write file 'Mine.qvrx_preset']");
+    expectMineIntact();
+    EXPECT_EQ (filesBesideMine(), juce::StringArray()) << "no temporary file is left behind";
+
+    // The same save with room to write succeeds: the limit, nothing else, made it fail.
+    const auto roomy = runUnderFileSizeLimit (roomyFileSizeLimit, [this]
+                                              {
+                                                  const bool saved = manager->saveCurrentPreset();
+                                                  return "saved: " + yesNo (saved) + ", " + userView();
+                                              });
+    EXPECT_EQ (roomy.report, "saved: yes, current: Mine, changes kept: no, errors: []");
+    EXPECT_DOUBLE_EQ (juce::XmlDocument::parse (mine)->getDoubleAttribute ("treble"), 0.2f);
+}
+
+TEST_F (PresetShortWriteTest, SaveAsCutShortWritesNoPresetAndSaysSo)
+{
+    const auto outcome = runUnderFileSizeLimit (truncatingFileSizeLimit, [this]
+                                                {
+                                                    juce::Array<int> results;
+                                                    manager->saveCurrentPresetAs ("Fresh", new CallbackResults (results));
+                                                    return "callback told: " + juce::String (results[0]) + " of "
+                                                           + juce::String (results.size()) + ", " + userView();
+                                                });
+
+    EXPECT_TRUE (outcome.exitedNormally);
+    EXPECT_EQ (outcome.report, "callback told: 0 of 1, current: Mine, changes kept: yes, "
+                               "errors: [Write error!|Unable to write file 'Fresh.qvrx_preset']");
+    expectMineIntact();
+    EXPECT_EQ (filesBesideMine(), juce::StringArray()) << "no partial Fresh preset";
+}
+
+// The import's failure is silent, as every failed import is: the file is simply not imported.
+TEST_F (PresetShortWriteTest, ImportCutShortLeavesNoCopyAndKeepsTheCurrentPreset)
+{
+    juce::MemoryBlock droppedBefore;
+    ASSERT_TRUE (dropped.loadFileAsData (droppedBefore));
+
+    const auto outcome = runUnderFileSizeLimit (truncatingFileSizeLimit, [this]
+                                                {
+                                                    manager->filesDropped ({ dropped.getFullPathName() });
+                                                    return "presets: " + juce::String (manager->lastItemId) + ", " + userView();
+                                                });
+
+    EXPECT_TRUE (outcome.exitedNormally);
+    EXPECT_EQ (outcome.report, "presets: 2, current: Mine, changes kept: yes, errors: []");
+    expectMineIntact();
+    EXPECT_EQ (filesBesideMine(), juce::StringArray()) << "no partial copy";
+
+    juce::MemoryBlock droppedAfter;
+    ASSERT_TRUE (dropped.loadFileAsData (droppedAfter));
+    EXPECT_TRUE (droppedAfter == droppedBefore);
+}
