@@ -41,13 +41,13 @@ bool hasPresetFileExtension (const juce::File& file)
     return file.getFileName().endsWithIgnoreCase (PluginPresetManager::presetFileExtension);
 }
 
-// The folder's real location (links resolved), so that the walk can tell a folder it
-// has been in already, whatever link led it there.
-juce::String realFolderPath (const juce::File& folder)
+// The real location of a folder or file (links resolved), so that the walk can tell an entry
+// it has met already, whatever link led it there.
+juce::String realPathOf (const juce::File& entry)
 {
     std::error_code error;
-    const auto real = std::filesystem::canonical (folder.getFullPathName().toStdString(), error);
-    return error ? folder.getFullPathName() : juce::String (real.string());
+    const auto real = std::filesystem::canonical (entry.getFullPathName().toStdString(), error);
+    return error ? entry.getFullPathName() : juce::String (real.string());
 }
 
 bool isLink (const juce::File& file)
@@ -59,7 +59,7 @@ bool isLink (const juce::File& file)
 // The real locations of the folder and of every folder inside it reached without a link.
 void collectFoldersOfTheTree (const juce::File& folder, std::set<juce::String>& folders)
 {
-    folders.insert (realFolderPath (folder));
+    folders.insert (realPathOf (folder));
 
     for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findDirectories))
         if (! isLink (entry.getFile()))
@@ -451,11 +451,19 @@ void PluginPresetManager::appendDefaultPreset()
 }
 
 // What the folder walk of one scan knows: the folders of the preset tree itself (reached
-// without links) and every folder walked so far.
+// without links), every folder walked and every preset file listed so far (real paths).
 struct PluginPresetManager::FolderWalk
 {
     std::set<juce::String> treeFolders;
     std::set<juce::String> walked;
+    std::set<juce::String> listedFiles;
+
+    // Whether the walk lists the file at this real path in its own place anyway.
+    bool treeHoldsPresetFile (const juce::String& realPath) const
+    {
+        const juce::File real (realPath);
+        return hasPresetFileExtension (real) && treeFolders.count (real.getParentDirectory().getFullPathName()) != 0;
+    }
 };
 
 void PluginPresetManager::scanAllPresets()
@@ -490,7 +498,7 @@ void PluginPresetManager::scanAllPresets()
 void PluginPresetManager::recursiveFileSearch (juce::XmlElement& parent, const juce::File& folder, bool isUserFolder,
                                                FolderWalk& walk)
 {
-    walk.walked.insert (realFolderPath (folder));
+    walk.walked.insert (realPathOf (folder));
 
     for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
     {
@@ -502,7 +510,7 @@ void PluginPresetManager::recursiveFileSearch (juce::XmlElement& parent, const j
             // where it is, under its own name and flag, never through a link that leads to it;
             // a folder outside the tree is listed where the walk first reaches it. So links
             // that lead back into a folder neither loop nor list presets twice.
-            const auto realPath = realFolderPath (file);
+            const auto realPath = realPathOf (file);
 
             if (walk.walked.count (realPath) != 0 || (isLink (file) && walk.treeFolders.count (realPath) != 0))
                 continue;
@@ -513,12 +521,21 @@ void PluginPresetManager::recursiveFileSearch (juce::XmlElement& parent, const j
         }
         else if (hasPresetFileExtension (file))
         {
+            // Each real preset file is listed once: in its own place when the tree holds it,
+            // never through a link to it; a file outside the tree where a link first leads to
+            // it. So a preset's uid finds its real file, with its own folder's user flag.
+            const auto realPath = realPathOf (file);
+
+            if (walk.listedFiles.count (realPath) != 0 || (isLink (file) && walk.treeHoldsPresetFile (realPath)))
+                continue;
+
             auto element = std::make_unique<juce::XmlElement> (presetElementTagPrefix);
             parseFileToXmlElement (file, *element);
 
             if (! isPresetElement (*element))
                 continue;
 
+            walk.listedFiles.insert (realPath);
             ++lastItemId;
             element->setTagName (presetElementTagPrefix + juce::String (lastItemId));
             element->setAttribute (presetItemIdAttr, lastItemId);

@@ -288,6 +288,59 @@ TEST_F (PresetManagerTest, LinksNeverTakeTheRealFoldersPlaceAndCyclesEnd)
     }
 }
 
+// Each real preset file is listed once, in its real place: a link to a preset file that the
+// tree holds anyway is skipped, whichever of the two the walk reaches first, so the user's own
+// preset keeps its uid, its user flag and with them Save and Delete. A link to a preset file
+// outside the tree is listed where the link is, once however many links lead to it.
+TEST_F (PresetManagerTest, LinksToPresetFilesNeverListAPresetTwice)
+{
+    const auto outside = home.home.getChildFile ("Elsewhere");
+
+    for (const bool linksFirst : { true, false })
+    {
+        SCOPED_TRACE (linksFirst ? "folder of the links listed before User" : "folder of the links listed after User");
+        folder().deleteRecursively();
+        outside.deleteRecursively();
+        const auto user = folder().getChildFile ("User");
+        const auto mine = user.getChildFile ("A.qvrx_preset");
+        writePresetFile (mine, uidFor (1), "A");
+        writePresetFile (folder().getChildFile ("Bass/B.qvrx_preset"), uidFor (2), "B");
+        const auto far = outside.getChildFile ("Far.qvrx_preset");
+        writePresetFile (far, uidFor (3), "Far");
+
+        const auto links = makeEntryListedRelativeTo (folder(), "User", linksFirst, "Factory",
+                                                      [] (const juce::File& f) { return f.createDirectory().wasOk(); });
+        ASSERT_NE (links, juce::File()) << "the file system never listed a folder on that side of User";
+        const auto linkToA = links.getChildFile ("LinkToA.qvrx_preset");
+        ASSERT_TRUE (mine.createSymbolicLink (linkToA, true));
+        ASSERT_TRUE (linkToA.createSymbolicLink (links.getChildFile ("LinkToLinkToA.qvrx_preset"), true));
+        ASSERT_TRUE (folder().getChildFile ("Bass/B.qvrx_preset").createSymbolicLink (user.getChildFile ("LinkToB.qvrx_preset"), true));
+        const auto linkToFar = links.getChildFile ("LinkToFar.qvrx_preset");
+        ASSERT_TRUE (far.createSymbolicLink (linkToFar, true));
+        ASSERT_TRUE (far.createSymbolicLink (links.getChildFile ("AgainFar.qvrx_preset"), true));
+
+        auto manager = makeManager();
+        const auto tree = describeTree (manager->presetTree);
+        EXPECT_EQ (manager->lastItemId, 4) << tree;
+
+        for (const auto* name : { "A#", "B#", "Far#" })
+            EXPECT_EQ (tree.indexOf (name), tree.lastIndexOf (name)) << name << " in " << tree;
+
+        Manager::PresetInfo info;
+        ASSERT_TRUE (manager->findPresetInfo (uidFor (1), info));
+        EXPECT_EQ (info.file, mine);
+        EXPECT_TRUE (info.isUser);
+        EXPECT_TRUE (manager->isUserPreset (info.itemId));
+
+        ASSERT_TRUE (manager->findPresetInfo (uidFor (2), info));
+        EXPECT_EQ (info.file, folder().getChildFile ("Bass/B.qvrx_preset"));
+        EXPECT_FALSE (info.isUser) << "a link in User makes no user preset of another folder's file";
+
+        ASSERT_TRUE (manager->findPresetInfo (uidFor (3), info));
+        EXPECT_EQ (info.file.getParentDirectory(), links) << "the outside preset is listed where its link is";
+    }
+}
+
 TEST_F (PresetManagerTest, LookupsRejectIdsOutsideTheScanAndMatchFilesIgnoringCase)
 {
     const auto file = folder().getChildFile ("User/Bass.qvrx_preset");
