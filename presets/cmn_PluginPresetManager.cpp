@@ -498,7 +498,8 @@ void PluginPresetManager::scanAllPresets()
 void PluginPresetManager::recursiveFileSearch (juce::XmlElement& parent, const juce::File& folder, bool isUserFolder,
                                                FolderWalk& walk)
 {
-    walk.walked.insert (realPathOf (folder));
+    const auto folderRealPath = realPathOf (folder);
+    walk.walked.insert (folderRealPath);
 
     for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
     {
@@ -524,9 +525,11 @@ void PluginPresetManager::recursiveFileSearch (juce::XmlElement& parent, const j
             // Each real preset file is listed once: in its own place when the tree holds it,
             // never through a link to it; a file outside the tree where a link first leads to
             // it. So a preset's uid finds its real file, with its own folder's user flag.
-            const auto realPath = realPathOf (file);
+            const bool linked = isLink (file);
+            const auto realPath = linked ? realPathOf (file)
+                                         : folderRealPath + juce::File::getSeparatorString() + file.getFileName();
 
-            if (walk.listedFiles.count (realPath) != 0 || (isLink (file) && walk.treeHoldsPresetFile (realPath)))
+            if (walk.listedFiles.count (realPath) != 0 || (linked && walk.treeHoldsPresetFile (realPath)))
                 continue;
 
             auto element = std::make_unique<juce::XmlElement> (presetElementTagPrefix);

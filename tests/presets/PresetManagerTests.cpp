@@ -290,8 +290,9 @@ TEST_F (PresetManagerTest, LinksNeverTakeTheRealFoldersPlaceAndCyclesEnd)
 
 // Each real preset file is listed once, in its real place: a link to a preset file that the
 // tree holds anyway is skipped, whichever of the two the walk reaches first, so the user's own
-// preset keeps its uid, its user flag and with them Save and Delete. A link to a preset file
-// outside the tree is listed where the link is, once however many links lead to it.
+// preset keeps its uid, its user flag and with them Save and Delete. A preset file outside the
+// tree is listed where a link first leads to it, once however many links (to it or to its
+// folder) lead there.
 TEST_F (PresetManagerTest, LinksToPresetFilesNeverListAPresetTwice)
 {
     const auto outside = home.home.getChildFile ("Elsewhere");
@@ -318,6 +319,8 @@ TEST_F (PresetManagerTest, LinksToPresetFilesNeverListAPresetTwice)
         const auto linkToFar = links.getChildFile ("LinkToFar.qvrx_preset");
         ASSERT_TRUE (far.createSymbolicLink (linkToFar, true));
         ASSERT_TRUE (far.createSymbolicLink (links.getChildFile ("AgainFar.qvrx_preset"), true));
+        const auto linkToOutside = folder().getChildFile ("Ext");
+        ASSERT_TRUE (outside.createSymbolicLink (linkToOutside, true));
 
         auto manager = makeManager();
         const auto tree = describeTree (manager->presetTree);
@@ -337,7 +340,8 @@ TEST_F (PresetManagerTest, LinksToPresetFilesNeverListAPresetTwice)
         EXPECT_FALSE (info.isUser) << "a link in User makes no user preset of another folder's file";
 
         ASSERT_TRUE (manager->findPresetInfo (uidFor (3), info));
-        EXPECT_EQ (info.file.getParentDirectory(), links) << "the outside preset is listed where its link is";
+        EXPECT_TRUE (info.file.getParentDirectory() == links || info.file.getParentDirectory() == linkToOutside)
+            << "the outside preset is listed where a link leads to it: " << info.file.getFullPathName();
     }
 }
 
