@@ -176,31 +176,55 @@ void PluginSidePanel::showOrHide (bool show)
     if (! isShowing)
         return;
 
+    showWithFocus();
+
+    // The overlay dims the parent from the first moment of a show.
+    if (dismissComponent != nullptr)
+        dismissComponent->syncBoundsWithOwner (true);
+}
+
+void PluginSidePanel::showWithFocus()
+{
     if (! isVisible())
     {
         setVisible (true);
         grabKeyboardFocus();
     }
-
-    // The overlay dims the parent from the first moment of a show.
-    if (isShowing && dismissComponent != nullptr)
-        dismissComponent->syncBoundsWithOwner (true);
 }
 
 void PluginSidePanel::changeListenerCallback (juce::ChangeBroadcaster*)
 {
     // Every window of the process shares the desktop's animator: the start and end of any
-    // component's animation end up here. Only the end of a slide this panel started counts.
+    // component's animation end up here. Only the end of a slide this panel started counts,
+    // whether it ran its course or someone cancelled it.
     if (! slideUnderWay || juce::Desktop::getInstance().getAnimator().isAnimating (this))
         return;
 
     slideUnderWay = false;
+    settleInRequestedState();
 
+    // The owner sees the panel where it ends: it lays itself out and hands the panel the focus.
     if (onPanelShowHide != nullptr)
         onPanelShowHide (isShowing);
+}
 
-    if (isVisible() && ! isShowing)
+void PluginSidePanel::settleInRequestedState()
+{
+    // The animator leaves the panel at the destination of the slide it last started, or
+    // wherever it stood when the slide was cancelled. That destination may be stale: a
+    // request during a slide finds the panel still at the slide's start (a hide right after
+    // a show finds it already hidden and moves nothing), and the parent may have been
+    // resized since. The panel, its visibility and the overlay follow the last request.
+    if (parent != nullptr)
+        setBounds (getTargetBounds (parent->getLocalBounds(), isShowing));
+
+    if (isShowing)
+        showWithFocus();
+    else
         setVisible (false);
+
+    if (dismissComponent != nullptr)
+        dismissComponent->syncBoundsWithOwner (isShowing);
 }
 
 //==============================================================================
@@ -239,7 +263,10 @@ void PluginSidePanel::componentMovedOrResized (juce::Component& component, bool,
         return;
 
     // A hidden panel follows the parent's edge and height, a shown one its height; no slide.
-    setBounds (getTargetBounds (component.getLocalBounds(), isShowing));
+    // During a slide the animator puts the panel at the slide's destination at the end, so
+    // the end of the slide places it for the parent's size instead.
+    if (! slideUnderWay)
+        setBounds (getTargetBounds (component.getLocalBounds(), isShowing));
 
     // The overlay follows the parent's size even when the panel's bounds stay the same (a
     // shown left panel while the parent only grows wider).

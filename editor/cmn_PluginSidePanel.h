@@ -71,6 +71,8 @@ public:
     bool isPanelOnLeft() const noexcept { return isOnLeft; }
     int getPanelWidth() const noexcept { return panelWidth; }
     bool isDragToCloseUnderWay() const noexcept { return shouldResize; }
+    // A slide was started and its end (or its cancellation) has not been handled yet.
+    bool isSlideUnderWay() const noexcept { return slideUnderWay; }
     juce::Component* getContent() const noexcept { return content.get(); }
     juce::Component* getTitleBarComponent() const noexcept { return titleBar.get(); }
     juce::Label& getTitleLabel() noexcept { return titleLabel; }
@@ -104,6 +106,12 @@ public:
     bool animate = true;
 
 private:
+    // Made visible with the keyboard focus, unless it is visible already.
+    void showWithFocus();
+    // At the end of a slide: bounds for the parent's current size, visibility, overlay and
+    // focus as the last request asked.
+    void settleInRequestedState();
+
     juce::Rectangle<int> startingBounds;
     bool shouldResize = false;
     int amountMoved = 0;

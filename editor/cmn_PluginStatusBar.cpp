@@ -73,7 +73,6 @@ PluginStatusBar::PluginStatusBar (PluginEditor& owner)
     outputMeter->setLevelMeasurer (processor.outputLevelMeasurer);
     addAndMakeVisible (*outputMeter);
 
-    using Attachments = juce::AudioProcessorValueTreeState;
     sliderAttachments.add (new ParameterSliderAttachment (processor.valueTreeState, PluginProcessor::inLevelParamId,
                                                           *inputMeter->volumeSlider));
     sliderAttachments.add (new ParameterSliderAttachment (processor.valueTreeState, PluginProcessor::outLevelParamId,
@@ -82,8 +81,8 @@ PluginStatusBar::PluginStatusBar (PluginEditor& owner)
     bypassSwitch = std::make_unique<BypassSwitch> ("Bypass:", PluginUtils::loadResourceImage (bypassSwitchResourceId));
     addAndMakeVisible (*bypassSwitch);
 
-    bypassAttachment = std::make_unique<Attachments::ButtonAttachment> (processor.valueTreeState, PluginProcessor::bypassParamId,
-                                                                        *bypassSwitch);
+    bypassAttachment = std::make_unique<ParameterButtonAttachment> (processor.valueTreeState, PluginProcessor::bypassParamId,
+                                                                     *bypassSwitch);
 
     setOpaque (true);
 }

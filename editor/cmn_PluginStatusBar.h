@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "cmn_VUMeter.h"
+#include "cmn_ParameterButtonAttachment.h"
 #include "cmn_ParameterSliderAttachment.h"
 
 #include <memory>
@@ -42,7 +43,7 @@ public:
     std::unique_ptr<VUMeter> outputMeter;
     std::unique_ptr<BypassSwitch> bypassSwitch;
     juce::OwnedArray<ParameterSliderAttachment> sliderAttachments;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> bypassAttachment;
+    std::unique_ptr<ParameterButtonAttachment> bypassAttachment;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginStatusBar)

@@ -4,6 +4,7 @@
 #include "cmn_PluginLookAndFeel.h"
 #include "cmn_PluginSidePanel.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -26,7 +27,15 @@ protected:
         target = std::make_unique<PressCounter>();
         window->addAndMakeVisible (*target);
         target->setBounds (500, 100, 400, 400);
+        makePanel();
+    }
 
+    // A new panel, hidden, on a window of the standard size.
+    void makePanel()
+    {
+        panel.reset();
+        showHideCalls.clear();
+        window->setSize (windowWidth, windowHeight);
         panel = std::make_unique<cmn::PluginSidePanel> ("Panel", panelWidth, true, nullptr, true);
         panel->shadowWidth = 0;
         panel->enableDismissComponent (true);
@@ -54,6 +63,12 @@ protected:
     bool waitUntilHidden()
     {
         return pumpUntil ([this] { return slideHasEnded (*panel) && ! panel->isVisible(); });
+    }
+
+    // The animator has finished with the panel and the panel has handled the end.
+    bool waitUntilSettled()
+    {
+        return pumpUntil ([this] { return slideHasEnded (*panel) && ! panel->isSlideUnderWay(); });
     }
 
     juce::Rectangle<int> overlayBounds() const { return panel->getDismissComponent()->getBounds(); }
@@ -296,6 +311,71 @@ TEST_F (SidePanelTest, WithoutAnimationThePanelJumps)
     panel->showOrHide (false);
     EXPECT_EQ (panel->getBounds(), juce::Rectangle<int> (-250, 0, 250, 600));
     EXPECT_EQ (overlayBounds(), juce::Rectangle<int>());
+}
+
+// The animator slides a snapshot and leaves the panel itself at its start until the end, so
+// a request during a slide finds the panel where the slide began: a hide right after a show
+// finds it already at its hidden place and moves nothing. Whatever the requests and whoever
+// ends the slide, the panel, its overlay and the focus end as the last request asked, at the
+// parent's size of that moment.
+TEST_F (SidePanelTest, EverySequenceOfRequestsEndsInTheStateOfTheLastOne)
+{
+    auto& animator = juce::Desktop::getInstance().getAnimator();
+    const auto resizeParent = [this] { window->setSize (800, 450); };
+
+    struct Case
+    {
+        const char* name;
+        bool startShown;
+        std::function<void()> run;
+        bool endsShown;
+        juce::Point<int> parentSize;
+    };
+
+    const Case cases[] = {
+        { "show, hide at once", false, [this] { panel->showOrHide (true); panel->showOrHide (false); }, false, { 1000, 600 } },
+        { "hide, show at once", true, [this] { panel->showOrHide (false); panel->showOrHide (true); }, true, { 1000, 600 } },
+        { "show, hide, show at once", false,
+          [this] { panel->showOrHide (true); panel->showOrHide (false); panel->showOrHide (true); }, true, { 1000, 600 } },
+        { "show, parent resized", false, [&] { panel->showOrHide (true); resizeParent(); }, true, { 800, 450 } },
+        { "hide, parent resized", true, [&] { panel->showOrHide (false); resizeParent(); }, false, { 800, 450 } },
+        { "show cancelled where it stands", false,
+          [&] { panel->showOrHide (true); animator.cancelAnimation (panel.get(), false); }, true, { 1000, 600 } },
+        { "hide cancelled to its end", true,
+          [&] { panel->showOrHide (false); animator.cancelAnimation (panel.get(), true); }, false, { 1000, 600 } },
+        { "show, every animation cancelled", false,
+          [&] { panel->showOrHide (true); animator.cancelAllAnimations (false); }, true, { 1000, 600 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        makePanel();
+
+        if (c.startShown)
+            showAndWait();
+
+        c.run();
+        ASSERT_TRUE (waitUntilSettled());
+
+        const juce::Rectangle<int> parent (c.parentSize.x, c.parentSize.y);
+        EXPECT_EQ (panel->isPanelShowing(), c.endsShown);
+        EXPECT_EQ (panel->getBounds(), panel->getTargetBounds (parent, c.endsShown)) << panel->getBounds().toString();
+        EXPECT_EQ (panel->isVisible(), c.endsShown);
+        EXPECT_EQ (overlayBounds(), c.endsShown ? parent : juce::Rectangle<int>()) << overlayBounds().toString();
+        EXPECT_EQ (panel->hasKeyboardFocus (true), c.endsShown);
+
+        if (! showHideCalls.empty())
+        {
+            EXPECT_EQ (showHideCalls.back(), c.endsShown) << "the end reports the state it ends in";
+        }
+
+        // Clicks beside the panel reach the parent only while the panel is hidden.
+        const auto pressesBefore = target->presses;
+        click (*window, { 700, 300 });
+        EXPECT_EQ (target->presses, pressesBefore + (c.endsShown ? 0 : 1));
+        ASSERT_TRUE (waitUntilSettled());
+    }
 }
 
 //==============================================================================

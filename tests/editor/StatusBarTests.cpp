@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <thread>
 
 using namespace meter_test;
@@ -497,6 +498,45 @@ TEST_F (BypassSwitch, TogglesTheParameterAndShowsTheMatchingHalf)
 
     bypass.setValueNotifyingHost (0.0f);
     EXPECT_FALSE (button.getToggleState());
+}
+
+// A host may hand the bypass parameter NaN or an infinity: the parameter keeps its value and
+// the processor goes on bypassing (or not) by it. The switch must show that value, not the
+// host's number, or its next click would set the state it already has.
+TEST_F (BypassSwitch, NonFiniteHostValuesLeaveTheSwitchShowingTheParameter)
+{
+    constexpr auto notANumber = std::numeric_limits<float>::quiet_NaN();
+    constexpr auto infinity = std::numeric_limits<float>::infinity();
+
+    cmn::PluginStatusBar bar (*editor);
+    auto& button = *bar.bypassSwitch;
+    auto& bypass = parameter ("bypass");
+    const auto* processorBypass = processor.valueTreeState.getRawParameterValue ("bypass");
+    ASSERT_NE (processorBypass, nullptr);
+
+    for (const bool on : { true, false })
+    {
+        for (const auto hostValue : { notANumber, infinity, -infinity })
+        {
+            SCOPED_TRACE (juce::String ("bypass ") + (on ? "on" : "off") + ", host value " + juce::String (hostValue));
+            bypass.setValueNotifyingHost (on ? 1.0f : 0.0f);
+            pump();
+            ASSERT_EQ (button.getToggleState(), on);
+
+            bypass.setValueNotifyingHost (hostValue);
+            pump();
+
+            EXPECT_EQ (bypass.getValue(), on ? 1.0f : 0.0f);
+            EXPECT_EQ (processorBypass->load() > 0.5f, on);
+            EXPECT_EQ (button.getToggleState(), on);
+
+            // The next click switches the parameter over.
+            button.triggerClick();
+            pump();
+            EXPECT_EQ (bypass.getValue(), on ? 0.0f : 1.0f);
+            EXPECT_EQ (button.getToggleState(), ! on);
+        }
+    }
 }
 
 TEST_F (BypassSwitch, WithoutImageDrawsAsAToggleButton)
