@@ -333,11 +333,11 @@ void PluginProcessor::parameterChanged (const juce::String& paramID, float)
 
 void PluginProcessor::handleAsyncUpdate()
 {
+    clearUndoHistoryIfRequested();
+
     for (auto& [id, smoothed] : smoothedValues)
         if (smoothed.changed.exchange (false))
             publishSmoothingTarget (id, smoothed);
-
-    clearUndoHistoryIfRequested();
 }
 
 // A value or target that is not a number is never handed to the audio thread: the ramp
@@ -388,7 +388,7 @@ void PluginProcessor::takePublishedSmoothingTargets (int numSamples) noexcept
 // A restore must reach the next rendered block, also when the host renders before the
 // message thread has run the asynchronous update (an offline export right after a project
 // opens): every parameter's present value is published from the restoring thread at once.
-// The update that the restore also triggered later publishes the same targets again.
+// The update that the restore also triggered reads the same values and changes nothing.
 void PluginProcessor::publishSmoothingTargetsNow()
 {
     for (auto& [id, smoothed] : smoothedValues)
