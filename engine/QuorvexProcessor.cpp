@@ -89,10 +89,11 @@ inline long double readInput (const float* channel, int i) noexcept
 }
 
 // A host's text for a product parameter: the leading number, held inside the range in double
-// before it becomes a float, so that no text ("1e39", "1e9999999999") turns into infinity.
-float valueOfText (const juce::String& text)
+// before it becomes a float, so that no text ("1e39") turns into infinity; a number that is
+// not finite ("nan", "1e9999999999") gives the parameter's default.
+float valueOfText (const juce::String& text, float defaultValue)
 {
-    return (float) juce::jlimit (0.0, 100.0, cmn::readNumberText (text));
+    return (float) cmn::readParameterNumber (text, 0.0, 100.0, defaultValue);
 }
 } // namespace
 
@@ -108,7 +109,7 @@ void createPluginParameterLayout (juce::AudioProcessorValueTreeState::ParameterL
                 .withLabel (p.name)
                 .withCategory (juce::AudioProcessorParameter::genericParameter)
                 .withStringFromValueFunction ([] (float value, int) { return juce::String ((double) value); })
-                .withValueFromStringFunction ([] (const juce::String& text) { return valueOfText (text); })));
+                .withValueFromStringFunction ([d = p.defaultValue] (const juce::String& text) { return valueOfText (text, d); })));
     }
 }
 

@@ -21,9 +21,15 @@ constexpr float bypassThreshold = 0.5f;
 std::unique_ptr<FloatParameter> makeLevelParameter (const juce::String& id, const juce::String& name,
                                                    juce::AudioProcessorParameter::Category category)
 {
-    return std::make_unique<FloatParameter> (juce::ParameterID { id, parameterVersion }, name, makeLevelRange<float>(),
-                                             levelZeroDecibelPosition,
-                                             juce::AudioParameterFloatAttributes().withCategory (category));
+    // The host's text is read by the product's own number reader: the leading number, limited
+    // to 0..1; a number that is not finite gives the default (0 dB).
+    return std::make_unique<FloatParameter> (
+        juce::ParameterID { id, parameterVersion }, name, makeLevelRange<float>(), levelZeroDecibelPosition,
+        juce::AudioParameterFloatAttributes()
+            .withCategory (category)
+            .withValueFromStringFunction ([] (const juce::String& text) {
+                return (float) readParameterNumber (text, 0.0, 1.0, levelZeroDecibelPosition);
+            }));
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
@@ -51,11 +57,13 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 constexpr int largestStoredEditorSize = 10000;
 constexpr int noStoredEditorSize = -1;
 
-// A snapshot attribute read as a normalised value: text that is not a finite number reads as
-// 0, and the value is held inside 0..1 before it is narrowed to float (1e39 gives 1, not inf).
-float readNormalisedAttribute (const juce::XmlElement& xml, const juce::String& name)
+// A snapshot attribute read as the parameter's normalised value: held inside 0..1 before it is
+// narrowed to float (1e39 gives 1, not inf); text that is not a number reads as 0, a number
+// that is not finite ("inf", "nan", "1e400") as the parameter's default.
+float readNormalisedAttribute (const juce::XmlElement& xml, const juce::AudioProcessorParameter& parameter,
+                               const juce::String& name)
 {
-    return (float) juce::jlimit (0.0, 1.0, readNumberText (xml.getStringAttribute (name)));
+    return (float) readParameterNumber (xml.getStringAttribute (name), 0.0, 1.0, parameter.getDefaultValue());
 }
 
 // A stored editor dimension: -1 (no size stored) or a size up to the editor's resize limit.
@@ -82,9 +90,9 @@ const juce::String& parameterIdOf (const juce::AudioProcessorParameter* p)
 }
 
 // Each stored value that names a parameter becomes a number inside the parameter's range:
-// text that is not a finite number ("nan", "inf", "1e9999") reads as 0 like any other text
-// that is not a number, and the rest is clamped. The tree keeps the value as given until the
-// parameter changes, so an unclamped value would be saved again as it came. Values of
+// text that is not a number reads as 0, a number that is not finite ("nan", "inf", "1e9999")
+// as the parameter's default, and the rest is clamped. The tree keeps the value as given until
+// the parameter changes, so an unclamped value would be saved again as it came. Values of
 // children that name no parameter are never read and stay as they are.
 void limitParameterValues (juce::ValueTree& params, const juce::AudioProcessorValueTreeState& state)
 {
@@ -98,8 +106,9 @@ void limitParameterValues (juce::ValueTree& params, const juce::AudioProcessorVa
         if (auto* parameter = state.getParameter (child.getProperty (idProperty).toString()))
         {
             const auto& range = parameter->getNormalisableRange();
-            const auto value = readNumberText (child.getProperty (valueProperty).toString());
-            child.setProperty (valueProperty, juce::jlimit ((double) range.start, (double) range.end, value), nullptr);
+            const auto value = readParameterNumber (child.getProperty (valueProperty).toString(), range.start, range.end,
+                                                    parameter->convertFrom0to1 (parameter->getDefaultValue()));
+            child.setProperty (valueProperty, value, nullptr);
         }
     }
 }
@@ -167,7 +176,7 @@ PluginProcessor::PluginProcessor()
         {
             const auto target = updateParamSmoothedValue (id, raw->load());
             smoothed.value.setCurrentAndTargetValue (target);
-            smoothed.publishTarget (target);
+            smoothed.publishTarget (target, smoothed.getChangeCount());
             parameterChanged (id, raw->load());
         }
     }
@@ -232,7 +241,7 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
         if (channel < buffer.getNumChannels())
             buffer.clear (channel, 0, numSamples);
 
-    takePublishedSmoothingTargets();
+    takePublishedSmoothingTargets (numSamples);
 
     if (inputCopy.getNumChannels() != buffer.getNumChannels() || inputCopy.getNumSamples() != numSamples)
         inputCopy.setSize (buffer.getNumChannels(), numSamples, false, true, true);
@@ -317,6 +326,7 @@ void PluginProcessor::parameterChanged (const juce::String& paramID, float)
     if (it == smoothedValues.end())
         return;
 
+    it->second.noteChange();
     it->second.changed.store (true);
     triggerAsyncUpdate();
 }
@@ -331,7 +341,9 @@ void PluginProcessor::handleAsyncUpdate()
 }
 
 // A value or target that is not a number is never handed to the audio thread: the ramp
-// would carry it into the chain's recursion. The present target stays.
+// would carry it into the chain's recursion. The present target stays. The change count is
+// read before the value, so that a target made from a value read before another thread's
+// change never replaces the target that thread publishes after it.
 void PluginProcessor::publishSmoothingTarget (const juce::String& paramID, ParamSmoothedValue& smoothed)
 {
     auto* raw = valueTreeState.getRawParameterValue (paramID);
@@ -339,13 +351,14 @@ void PluginProcessor::publishSmoothingTarget (const juce::String& paramID, Param
     if (raw == nullptr)
         return;
 
+    const auto readAtChange = smoothed.getChangeCount();
     const auto value = raw->load();
 
     if (! std::isfinite (value))
         return;
 
     if (const auto target = updateParamSmoothedValue (paramID, value); std::isfinite (target))
-        smoothed.publishTarget (target);
+        smoothed.publishTarget (target, readAtChange);
 }
 
 float PluginProcessor::updateParamSmoothedValue (const juce::String& paramID, float value)
@@ -362,19 +375,20 @@ ParamSmoothedValue* PluginProcessor::findSmoothedValue (const juce::String& para
     return it != smoothedValues.end() ? &it->second : nullptr;
 }
 
-// The first block after a prepare starts at the targets; later blocks ramp to them.
-void PluginProcessor::takePublishedSmoothingTargets() noexcept
+// The first block after a prepare that renders samples starts at the targets; later blocks
+// ramp to them. An empty block (some wrappers pass them) renders nothing and does not count.
+void PluginProcessor::takePublishedSmoothingTargets (int numSamples) noexcept
 {
     for (auto* smoothed : allSmoothedValues)
         smoothed->takePublishedTarget (! renderedSincePrepare);
 
-    renderedSincePrepare = true;
+    renderedSincePrepare = renderedSincePrepare || numSamples > 0;
 }
 
 // A restore must reach the next rendered block, also when the host renders before the
 // message thread has run the asynchronous update (an offline export right after a project
 // opens): every parameter's present value is published from the restoring thread at once.
-// The update that the restore also triggered later publishes the same targets again.
+// The update that the restore also triggered reads the same values and changes nothing.
 void PluginProcessor::publishSmoothingTargetsNow()
 {
     for (auto& [id, smoothed] : smoothedValues)
@@ -404,12 +418,13 @@ void PluginProcessor::setParametersFrom (const juce::ValueTree& params)
 }
 
 // The undo history belongs to the message thread: there it is cleared at once; a restore on
-// another thread leaves the clearing to the asynchronous update.
+// another thread leaves the clearing to the asynchronous update. Called once every restored
+// value is in place, so the clearing never runs before the last of them.
 void PluginProcessor::clearUndoHistoryFromAnyThread()
 {
     if (juce::MessageManager::existsAndIsCurrentThread())
     {
-        undoManager.clearUndoHistory();
+        flushParametersAndClearUndoHistory();
         return;
     }
 
@@ -420,7 +435,18 @@ void PluginProcessor::clearUndoHistoryFromAnyThread()
 void PluginProcessor::clearUndoHistoryIfRequested()
 {
     if (undoClearPending.exchange (false))
-        undoManager.clearUndoHistory();
+        flushParametersAndClearUndoHistory();
+}
+
+// The tree's timer writes parameter values that the tree does not hold yet into it through
+// the undo manager, whenever it next runs: restored values written after the clearing would
+// become an undo step back to the values before the restore. So they are written (copyState
+// flushes them under the tree's lock) before the history is cleared, and the timer finds
+// nothing left to write.
+void PluginProcessor::flushParametersAndClearUndoHistory()
+{
+    valueTreeState.copyState();
+    undoManager.clearUndoHistory();
 }
 
 //==============================================================================
@@ -483,6 +509,14 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("state"))
         return;
 
+    restoreState (*xml);
+
+    // Last, after every restored value and the other state are in place, with or without them.
+    clearUndoHistoryFromAnyThread();
+}
+
+void PluginProcessor::restoreState (const juce::XmlElement& xml)
+{
     // The tree and the undo history belong to the message thread: the framework's replaceState
     // flushes the values into the new tree through the undo manager and clears its history,
     // on the calling thread, while the toolbar and the slider attachments use that history on
@@ -491,9 +525,7 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
     // asynchronous update. The restored tree itself is not taken over later: replacing the
     // tree then would put back values that a host has set in the meantime.
     const auto onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
-    clearUndoHistoryFromAnyThread();
-
-    const auto* params = childElement (*xml, 0);
+    const auto* params = childElement (xml, 0);
 
     if (params == nullptr)
         return;
@@ -513,7 +545,7 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
         publishSmoothingTargetsNow();
     }
 
-    if (const auto* other = childElement (*xml, 1))
+    if (const auto* other = childElement (xml, 1))
     {
         setPresetGuid (other->getStringAttribute ("preset_uid"));
         const auto editorWidth = other->hasAttribute ("wnd.x") ? readStoredEditorDimension (*other, "wnd.x") : noStoredEditorSize;
@@ -529,7 +561,6 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
             controlPanelPosition.y = readStoredPanelCoordinate (*other, "ctrl.y");
 
         setControlPanelPosition (controlPanelPosition);
-        clearUndoHistoryFromAnyThread();
     }
 }
 
@@ -606,7 +637,7 @@ void PluginProcessor::loadStateFromXml (const juce::XmlElement& xml)
         if (id.isEmpty())
             continue;
 
-        const auto v = xml.hasAttribute (id) ? readNormalisedAttribute (xml, id) : p->getValue();
+        const auto v = xml.hasAttribute (id) ? readNormalisedAttribute (xml, *p, id) : p->getValue();
         p->setValueNotifyingHost (v);
     }
 
@@ -626,7 +657,7 @@ bool PluginProcessor::isStateEqual (const juce::XmlElement& xml) const
             return false;
 
         const auto a = p->getValue();
-        const auto b = readNormalisedAttribute (xml, id);
+        const auto b = readNormalisedAttribute (xml, *p, id);
         const auto d = std::abs (a - b);
 
         if (! (d < FLT_MIN) && d > FLT_EPSILON * juce::jmax (a, b))

@@ -7,6 +7,7 @@
 #include "cmn_LevelMeasurer.h"
 
 #include <atomic>
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -19,44 +20,84 @@ inline constexpr const char* builtInDefaultPresetGuid = "{5A0E7C31-9B24-4F6D-8E1
 //
 // Threading: `value` belongs to the audio thread (and to prepareToPlay, which the host
 // never runs at the same time as processBlock). The message thread (and a state restore on
-// any thread) never touches it: it publishes a new target as one atomic float and raises
-// `targetPending`; the audio thread takes the target over at the start of its next block.
-// A float target travels in one piece, so the audio thread never sees a half-updated
-// smoothed value.
+// any thread) never touches it: it publishes a new target, and the audio thread takes the
+// target over at the start of its next block. A target travels in one atomic word together
+// with the change count it was read at, so the audio thread never sees a half-updated
+// smoothed value, and a target read before a later change never replaces one read after it.
 struct ParamSmoothedValue
 {
     std::atomic<bool> changed { false }; // a parameter change waits for the asynchronous update
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> value;
 
-    // Hands a new smoothing target to the audio thread (the asynchronous update on the
-    // message thread, or a state restore on the thread that restores).
-    void publishTarget (float newTarget) noexcept
+    // Any thread that changes the parameter, after the new value is in place.
+    void noteChange() noexcept { changeCount.fetch_add (1); }
+
+    // Read before the parameter's value, and handed to publishTarget with the target made from it.
+    juce::uint32 getChangeCount() const noexcept { return changeCount.load(); }
+
+    // Hands a new smoothing target to the audio thread (the asynchronous update on the message
+    // thread, or a state restore on the thread that restores), unless a target read at the same
+    // or a later change is already published: a publisher that read the parameter before a
+    // change never undoes the target of a publisher that read it after.
+    void publishTarget (float newTarget, juce::uint32 readAtChange) noexcept
     {
-        pendingTarget.store (newTarget, std::memory_order_relaxed);
-        targetPending.store (true, std::memory_order_release);
+        auto published = publishedTarget.load();
+
+        do
+        {
+            if (published != neverPublished && ! isLater (readAtChange, countOf (published)))
+                return;
+        } while (! publishedTarget.compare_exchange_weak (published, pack (newTarget, readAtChange)));
     }
 
     // Audio thread (or prepare): applies a published target to `value`, as a ramp or,
     // with `jump`, as the new current value.
     void takePublishedTarget (bool jump = false) noexcept
     {
-        if (! targetPending.exchange (false, std::memory_order_acquire))
+        const auto published = publishedTarget.load (std::memory_order_acquire);
+
+        if (published == taken)
             return;
 
-        const auto target = pendingTarget.load (std::memory_order_relaxed);
+        taken = published;
 
         if (jump)
-            value.setCurrentAndTargetValue (target);
+            value.setCurrentAndTargetValue (targetOf (published));
         else
-            value.setTargetValue (target);
+            value.setTargetValue (targetOf (published));
     }
 
-    // The last target the message thread published (any thread).
-    float getPublishedTarget() const noexcept { return pendingTarget.load (std::memory_order_relaxed); }
+    // The last target published (any thread).
+    float getPublishedTarget() const noexcept { return targetOf (publishedTarget.load (std::memory_order_relaxed)); }
 
 private:
-    std::atomic<float> pendingTarget { 0.0f };
-    std::atomic<bool> targetPending { false };
+    // Change counts wrap around; one is later than another when it is less than half the
+    // counter's range ahead.
+    static bool isLater (juce::uint32 a, juce::uint32 b) noexcept { return (juce::int32) (a - b) > 0; }
+
+    static juce::uint64 pack (float target, juce::uint32 count) noexcept
+    {
+        juce::uint32 bits;
+        std::memcpy (&bits, &target, sizeof (bits));
+        return ((juce::uint64) count << 32) | bits;
+    }
+
+    static juce::uint32 countOf (juce::uint64 packed) noexcept { return (juce::uint32) (packed >> 32); }
+
+    static float targetOf (juce::uint64 packed) noexcept
+    {
+        const auto bits = (juce::uint32) packed;
+        float target;
+        std::memcpy (&target, &bits, sizeof (target));
+        return target;
+    }
+
+    // No real publish packs to this: it would need a NaN target, which is never published.
+    static constexpr juce::uint64 neverPublished = ~(juce::uint64) 0;
+
+    std::atomic<juce::uint32> changeCount { 0 };
+    std::atomic<juce::uint64> publishedTarget { neverPublished };
+    juce::uint64 taken = neverPublished; // audio thread: the published word last taken
 };
 
 // The processor base of the plug-in family. The product supplies its parameters
@@ -152,11 +193,13 @@ protected:
     ParamSmoothedValue* findSmoothedValue (const juce::String& paramID) noexcept;
 
 private:
-    void takePublishedSmoothingTargets() noexcept;
+    void takePublishedSmoothingTargets (int numSamples) noexcept;
     void publishSmoothingTargetsNow();
     void setParametersFrom (const juce::ValueTree& params);
     void publishSmoothingTarget (const juce::String& paramID, ParamSmoothedValue& smoothed);
+    void restoreState (const juce::XmlElement& state);
     void clearUndoHistoryFromAnyThread();
+    void flushParametersAndClearUndoHistory();
     std::unique_ptr<juce::XmlElement> createParameterStateXml();
     void clearUndoHistoryIfRequested();
     void feedAnalysers (const juce::AudioBuffer<float>& output) noexcept;
@@ -171,7 +214,8 @@ private:
     std::atomic<juce::uint64> editorSize;
     std::atomic<juce::uint64> controlPanelPositionBits;
 
-    // Raised by a restore off the message thread: the asynchronous update clears the undo history.
+    // Raised by a restore off the message thread once its values are in place: the asynchronous
+    // update writes the pending values into the tree and then clears the undo history.
     std::atomic<bool> undoClearPending { false };
 
     // Resolved once in the constructor so that processBlock never builds a key string.

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <thread>
+#include <vector>
 
 using quorvex_test::bitIdentical;
 using quorvex_test::EngineHarness;
@@ -223,4 +225,149 @@ TEST (ParameterValues, SmoothingIgnoresANonFiniteRawValue)
     auto output = makeNoise (2, blockSize, 0.5f, 9);
     h.process (output);
     EXPECT_TRUE (allFinite (output));
+}
+
+//==============================================================================
+// Number text from outside: a snapshot attribute (a preset file), a PARAM value of a state
+// block (restored on the message thread or on the host's thread) and a host's text for a
+// parameter. All read it by one rule: the leading number, limited to the parameter's range;
+// text that is not a number reads as 0, as the framework reads it; a number that is not
+// finite ("inf", "nan", "1e400") leaves the parameter at its default, since a file, a block or
+// a text has no last value to keep (automation, which has one, keeps it; see above).
+namespace
+{
+enum class Reads
+{
+    bottom,       // of the range
+    top,          // of the range
+    defaultValue, // the parameter's
+    quarter       // of the range
+};
+
+struct TextCase
+{
+    juce::String text;
+    Reads reads;
+};
+
+// `scale` is the value of the top of the range in the path's text: 1 for normalised values (a
+// snapshot), the range's end for values in the parameter's own range (a block, a host's text).
+std::vector<TextCase> numberTextCases (float scale)
+{
+    const auto zeros = juce::String::repeatedString ("0", 400);
+    const auto quarter = juce::String (0.25 * scale, 2);
+
+    return {
+        { "inf", Reads::defaultValue },         { "-inf", Reads::defaultValue },     { "nan", Reads::defaultValue },
+        { "NaN", Reads::defaultValue },         { " +Infinity", Reads::defaultValue }, { "-nan(0x7)", Reads::defaultValue },
+        { "INF dB", Reads::defaultValue },      { "1e400", Reads::defaultValue },    { "-1e400", Reads::defaultValue },
+        { "1" + zeros, Reads::defaultValue },   { "-1" + zeros + ".5", Reads::defaultValue },
+        { "abc", Reads::bottom },               { "", Reads::bottom },               { "-5", Reads::bottom },
+        { "1e-400", Reads::bottom },            { "250", Reads::top },               { "1e39", Reads::top },
+        { "1e308", Reads::top },                { quarter, Reads::quarter },         { quarter + zeros + "7", Reads::quarter },
+        { zeros + quarter + " dB", Reads::quarter },
+    };
+}
+
+enum class TextPath
+{
+    snapshot,
+    blockOnMessageThread,
+    blockOnHostThread,
+    hostText
+};
+
+const char* nameOf (TextPath path)
+{
+    switch (path)
+    {
+        case TextPath::snapshot: return "snapshot";
+        case TextPath::blockOnMessageThread: return "state block on the message thread";
+        case TextPath::blockOnHostThread: return "state block on the host's thread";
+        case TextPath::hostText: return "host text";
+    }
+
+    return "";
+}
+
+// The normalised value a case should leave.
+float expectedNormalised (juce::RangedAudioParameter& p, Reads reads)
+{
+    switch (reads)
+    {
+        case Reads::bottom: return 0.0f;
+        case Reads::top: return 1.0f;
+        case Reads::defaultValue: return p.getDefaultValue();
+        case Reads::quarter: return 0.25f;
+    }
+
+    return -1.0f;
+}
+
+void give (EngineHarness& h, const juce::String& id, const juce::String& text, TextPath path)
+{
+    auto& p = h.parameter (id);
+
+    switch (path)
+    {
+        case TextPath::snapshot:
+        {
+            juce::XmlElement snapshot ("Quorvex");
+            h.processor.saveStateToXml (snapshot);
+            snapshot.setAttribute (id, text);
+            h.processor.loadStateFromXml (snapshot);
+            EXPECT_TRUE (h.processor.isStateEqual (snapshot)); // the comparison reads as the load does
+            break;
+        }
+
+        case TextPath::blockOnMessageThread:
+        case TextPath::blockOnHostThread:
+        {
+            juce::XmlElement state ("state");
+            auto* param = state.createNewChildElement ("params")->createNewChildElement ("PARAM");
+            param->setAttribute ("id", id);
+            param->setAttribute ("value", text);
+            juce::MemoryBlock block;
+            juce::AudioProcessor::copyXmlToBinary (state, block);
+            auto restore = [&] { h.processor.setStateInformation (block.getData(), (int) block.getSize()); };
+
+            if (path == TextPath::blockOnMessageThread)
+                restore();
+            else
+                std::thread (restore).join();
+
+            break;
+        }
+
+        case TextPath::hostText:
+            p.setValueNotifyingHost (p.getValueForText (text));
+            break;
+    }
+
+    h.deliverParameterChanges();
+}
+} // namespace
+
+TEST (ParameterValues, NumberTextFromFilesBlocksAndHostsReadsByOneRule)
+{
+    for (auto path : { TextPath::snapshot, TextPath::blockOnMessageThread, TextPath::blockOnHostThread, TextPath::hostText })
+    {
+        for (const auto* id : { "in_level", "out_level", "drive", "level" })
+        {
+            const auto scale = path == TextPath::snapshot ? 1.0f : EngineHarness().parameter (id).getNormalisableRange().end;
+
+            for (const auto& [text, reads] : numberTextCases (scale))
+            {
+                SCOPED_TRACE (juce::String (nameOf (path)) + ", " + id + " <- \"" + text.substring (0, 24) + "\"");
+                EngineHarness h;
+                auto& p = h.parameter (id);
+                h.set (id, p.convertFrom0to1 (0.6f)); // neither a default nor an end of the range
+
+                give (h, id, text, path);
+
+                EXPECT_EQ (p.getValue(), expectedNormalised (p, reads));
+                EXPECT_TRUE (std::isfinite (h.smoothed (id).getPublishedTarget()));
+            }
+        }
+    }
 }

@@ -398,7 +398,8 @@ TEST (StateBlock, LengthFieldLargerThanTheBlockIsCutToTheBlock)
     CustomState::expect (restored);
 }
 
-TEST (StateBlock, HostileValuesReadAsNumbersOrZero)
+// Text that is not a number reads as 0; a number that is not finite leaves the default.
+TEST (StateBlock, HostileValuesReadAsNumbersZeroOrTheDefault)
 {
     EngineHarness h;
     CustomState::apply (h);
@@ -413,12 +414,12 @@ TEST (StateBlock, HostileValuesReadAsNumbersOrZero)
     restore (h.processor, wrap (*xml));
 
     EXPECT_EQ (raw (h, "drive"), 0.0f);
-    EXPECT_EQ (raw (h, "bass"), 0.0f);
-    EXPECT_EQ (raw (h, "treble"), 0.0f);
+    EXPECT_EQ (raw (h, "bass"), 50.0f);
+    EXPECT_EQ (raw (h, "treble"), 50.0f);
     EXPECT_EQ (raw (h, "middle"), 100.0f);
     EXPECT_EQ (raw (h, "level"), 0.0f);
-    EXPECT_EQ (raw (h, "in_level"), 0.0f);
-    EXPECT_EQ (raw (h, "out_level"), 0.0f);
+    EXPECT_EQ (raw (h, "in_level"), cmn::levelZeroDecibelPosition);
+    EXPECT_EQ (raw (h, "out_level"), cmn::levelZeroDecibelPosition);
     EXPECT_EQ (raw (h, "presence"), 62.0f);
     EXPECT_EQ (raw (h, "blend"), 100.0f); // a PARAM without a value takes the default
     EXPECT_EQ (h.processor.presetGuid, "<script>");
@@ -570,7 +571,7 @@ TEST (Snapshot, LoadSetsAndNotifiesEveryParameterEvenUnchangedOrMissing)
     xml.setAttribute ("drive", 0.2);
     xml.setAttribute ("level", 0.5);       // unchanged
     xml.setAttribute ("treble", "abc");    // not a number: 0
-    xml.setAttribute ("bass", "nan");      // not a number: 0
+    xml.setAttribute ("bass", "nan");      // a number that is not finite: the default
     xml.setAttribute ("presence", 1.7);    // the parameter limits it
     h.processor.loadStateFromXml (xml);
 
@@ -583,7 +584,7 @@ TEST (Snapshot, LoadSetsAndNotifiesEveryParameterEvenUnchangedOrMissing)
     EXPECT_EQ (raw (h, "drive"), 20.0f);
     EXPECT_EQ (raw (h, "level"), 50.0f);
     EXPECT_EQ (raw (h, "treble"), 0.0f);
-    EXPECT_EQ (raw (h, "bass"), 0.0f);
+    EXPECT_EQ (raw (h, "bass"), 50.0f);
     EXPECT_EQ (raw (h, "presence"), 100.0f);
     EXPECT_EQ (raw (h, "bypass"), 1.0f); // missing: keeps its value
     EXPECT_EQ (raw (h, "blend"), 100.0f);
@@ -700,7 +701,8 @@ struct RestoredState
 
 // Restored before or after the prepare, by state block or snapshot (a preset load): the first
 // block, rendered without the message loop, is bit for bit that of a processor whose values
-// were in place before it was prepared.
+// were in place before it was prepared. An empty block (the VST3 wrapper passes them) renders
+// nothing, so the first block with samples still starts at the restored values.
 TEST (RestoreReachesTheNextBlock, FirstBlockAfterPrepareRendersTheRestoredValues)
 {
     const RestoredState state;
@@ -715,21 +717,39 @@ TEST (RestoreReachesTheNextBlock, FirstBlockAfterPrepareRendersTheRestoredValues
     defaults.prepare();
     ASSERT_FALSE (quorvex_test::bitIdentical (expected, renderBlock (defaults))); // the state matters
 
+    const struct
+    {
+        const char* name;
+        bool restoreBeforePrepare;
+        int emptyBlocksBeforeRestore, emptyBlocksAfterRestore;
+    } orders[] = {
+        { "restore, prepare", true, 0, 0 },
+        { "prepare, restore", false, 0, 0 },
+        { "prepare, empty block, restore", false, 1, 0 },
+        { "prepare, two empty blocks, restore, empty block", false, 2, 1 },
+    };
+
     for (bool asSnapshot : { false, true })
     {
-        for (bool restoreAfterPrepare : { false, true })
+        for (const auto& order : orders)
         {
-            SCOPED_TRACE (juce::String (asSnapshot ? "snapshot" : "state block")
-                          + (restoreAfterPrepare ? " after prepare" : " before prepare"));
+            SCOPED_TRACE (juce::String (asSnapshot ? "snapshot: " : "state block: ") + order.name);
             EngineHarness h; // the previous values (the defaults) are in place
+            juce::AudioBuffer<float> empty (2, 0);
 
-            if (! restoreAfterPrepare)
+            if (order.restoreBeforePrepare)
                 state.restoreInto (h, asSnapshot);
 
             h.prepare();
 
-            if (restoreAfterPrepare)
+            for (int i = 0; i < order.emptyBlocksBeforeRestore; ++i)
+                h.process (empty);
+
+            if (! order.restoreBeforePrepare)
                 state.restoreInto (h, asSnapshot);
+
+            for (int i = 0; i < order.emptyBlocksAfterRestore; ++i)
+                h.process (empty);
 
             EXPECT_TRUE (quorvex_test::bitIdentical (expected, renderBlock (h)));
         }
@@ -930,9 +950,9 @@ const HostileStateCase hostileStateCases[] = {
                                    " ctrl.x=\"1e9999999999\" ctrl.y=\"0.5e9999999999\"/></state>"); },
       [] (EngineHarness& h)
       {
-          EXPECT_EQ (raw (h, "drive"), 0.0f); // too large to be a finite number: reads as 0
-          EXPECT_EQ (raw (h, "bass"), 0.0f);
-          EXPECT_EQ (raw (h, "middle"), 0.0f);
+          EXPECT_EQ (raw (h, "drive"), 50.0f); // too large to be a finite number: the default
+          EXPECT_EQ (raw (h, "bass"), 50.0f);
+          EXPECT_EQ (raw (h, "middle"), 0.0f); // too small: reads as 0
           EXPECT_EQ (h.processor.editorWidth(), 1);
           EXPECT_EQ (h.processor.editorHeight(), largestEditorSize);
           EXPECT_EQ (h.processor.controlPanelPosition(), juce::Point<float> (0.0f, 0.0f));

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 using quorvex_test::bitIdentical;
 using quorvex_test::EngineHarness;
@@ -128,14 +129,14 @@ TEST (ProcessorParameters, ProductTextToValue)
     struct Case
     {
         const char* text;
-        float value;
+        std::optional<float> value; // none: the parameter's default
     };
 
     // The leading number is read; the parameter rounds to whole numbers (halves up) and limits to 0..100.
     const Case cases[] = { { "35", 35.0f },  { "35.5 dB", 36.0f }, { "abc", 0.0f },   { "250", 100.0f },
                            { "  42", 42.0f }, { "-7", 0.0f },       { "99.4", 99.0f },
-                           // beyond float, beyond double, not a number: never infinity or NaN
-                           { "1e39", 100.0f }, { "-1e39", 0.0f },  { "1e9999999999", 0.0f }, { "nan", 0.0f } };
+                           // beyond float: the end of the range; beyond double or not finite: the default
+                           { "1e39", 100.0f }, { "-1e39", 0.0f },  { "1e9999999999", std::nullopt }, { "nan", std::nullopt } };
 
     EngineHarness h;
 
@@ -146,7 +147,7 @@ TEST (ProcessorParameters, ProductTextToValue)
         for (const auto& c : cases)
         {
             SCOPED_TRACE (juce::String (id) + " <- \"" + c.text + "\"");
-            EXPECT_EQ (p.convertFrom0to1 (p.getValueForText (c.text)), c.value);
+            EXPECT_EQ (p.convertFrom0to1 (p.getValueForText (c.text)), c.value.value_or (p.convertFrom0to1 (p.getDefaultValue())));
         }
     }
 }

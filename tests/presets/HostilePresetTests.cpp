@@ -67,7 +67,7 @@ const HostilePresetCase hostilePresetCases[] = {
     { "HugeExponents",
       [] { return bytesOf (presetText ({ { "drive", "1e9999999999" }, { "bass", "-1e9999999999" }, { "treble", "1e-9999999999" } })
                            + "/>"); },
-      true, { { "drive", 0.0f }, { "bass", 0.0f }, { "treble", 0.0f } } },
+      true, { { "drive", 0.5f }, { "bass", 0.5f }, { "treble", 0.0f } } }, // beyond double: the default; below: 0
     { "DuplicateAttribute", [] { return bytesOf (presetText ({ { "drive", "0.2" } }, " drive=\"0.9\"") + "/>"); }, false, {} },
     { "OverTheSizeCap",
       [] { return bytesOf (presetText ({}, " note=\"" + juce::String::repeatedString ("x", 1 << 20) + "\"") + "/>"); },
