@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 using cmn::XmlReader;
 
@@ -421,4 +423,160 @@ TEST (NumberText, ReadsIntegersAsTheFrameworkDoesHeldAtTheLimits)
 
     for (const auto& c : cases)
         EXPECT_EQ (cmn::readIntegerText (c.text), c.expected) << c.text;
+}
+
+//==============================================================================
+namespace
+{
+// `count` names made of a letter and a number, in an order shuffled by a fixed seed.
+std::vector<std::string> shuffledNames (const char* prefix, int count)
+{
+    std::vector<std::string> names;
+
+    for (int i = 0; i < count; ++i)
+        names.push_back (prefix + std::to_string (i));
+
+    juce::Random random (4242);
+
+    for (auto i = names.size(); i > 1; --i)
+        std::swap (names[i - 1], names[(size_t) random.nextInt ((int) i)]);
+
+    return names;
+}
+
+// Elements of `perElement` attributes named from `names` in turn, as many as fit in `bytes`.
+std::string elementsWithAttributes (const std::vector<std::string>& names, size_t bytes, int perElement = 250)
+{
+    std::string text = "<Quorvex>";
+    size_t next = 0;
+
+    for (;;)
+    {
+        std::string element = "<e";
+
+        for (int i = 0; i < perElement; ++i)
+            element += " " + names[next++ % names.size()] + "=\"\"";
+
+        element += "/>";
+
+        if (text.size() + element.size() + 10 > bytes)
+            return text + "</Quorvex>";
+
+        text += element;
+    }
+}
+
+// Empty elements tagged from `names` in turn, as many as fit in `bytes`.
+std::string elementsTagged (const std::vector<std::string>& names, size_t bytes)
+{
+    std::string text = "<Quorvex>";
+
+    for (size_t next = 0;; ++next)
+    {
+        const auto element = "<" + names[next % names.size()] + "/>";
+
+        if (text.size() + element.size() + 10 > bytes)
+            return text + "</Quorvex>";
+
+        text += element;
+    }
+}
+
+double secondsToParse (const std::string& text, bool& accepted)
+{
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    accepted = XmlReader::parse (text.data(), text.size()) != nullptr;
+    return (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+}
+} // namespace
+
+// Each distinct name costs a search and an insertion in the framework's global string pool:
+// a document may hold only so many, tags and attribute names together; names used again are free.
+TEST (XmlReader, DistinctNamesOfOneDocumentAreBounded)
+{
+    constexpr auto budget = XmlReader::maximumDistinctNames;
+
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        bool accepted;
+    };
+
+    const auto attributeNames = [] (int count) { return shuffledNames ("bound_attribute_", count); };
+    const auto tagNames = [] (int count) { return shuffledNames ("bound_tag_", count); };
+    const auto attributesOnce = [] (const std::vector<std::string>& names)
+    {
+        std::string text = "<Quorvex>";
+
+        for (size_t i = 0; i < names.size(); i += 200)
+        {
+            text += "<e";
+
+            for (auto j = i; j < std::min (names.size(), i + 200); ++j)
+                text += " " + names[j] + "=\"\"";
+
+            text += "/>";
+        }
+
+        return text + "</Quorvex>";
+    };
+    const auto tagsOnce = [] (const std::vector<std::string>& names)
+    {
+        std::string text = "<Quorvex>";
+
+        for (const auto& name : names)
+            text += "<" + name + "/>";
+
+        return text + "</Quorvex>";
+    };
+
+    const Case cases[] = {
+        // The root's tag and "e" are two of the names.
+        { "attribute names up to the bound", attributesOnce (attributeNames (budget - 2)), true },
+        { "one attribute name over the bound", attributesOnce (attributeNames (budget - 1)), false },
+        { "tags up to the bound", tagsOnce (tagNames (budget - 1)), true },
+        { "one tag over the bound", tagsOnce (tagNames (budget)), false },
+        { "a few names used again up to the size cap", elementsWithAttributes (attributeNames (250), XmlReader::maximumTextBytes), true },
+        { "a few tags used again up to the size cap", elementsTagged (tagNames (100), XmlReader::maximumTextBytes), true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_EQ (XmlReader::parse (c.text.data(), c.text.size()) != nullptr, c.accepted);
+    }
+}
+
+// A document of names that are all different costs no more than reading a document of the
+// same size that uses a few names again and again, measured against each other in the same
+// run with a generous factor (names pooled once stay pooled for the whole process, so no
+// fixed time would be fair).
+TEST (XmlReader, DocumentsOfDistinctNamesCostNoMoreThanDocumentsOfRepeatedNames)
+{
+    constexpr double generousFactor = 10.0;
+    const auto size = XmlReader::maximumTextBytes;
+
+    const struct
+    {
+        const char* what;
+        std::string distinct, repeatedNames;
+    } cases[] = {
+        { "attribute names", elementsWithAttributes (shuffledNames ("c", 200000), size),
+          elementsWithAttributes (shuffledNames ("c", 10), size, 10) },
+        { "tags", elementsTagged (shuffledNames ("t", 200000), size), elementsTagged (shuffledNames ("t", 100), size) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        bool distinctAccepted = true, repeatedAccepted = false;
+        secondsToParse (c.repeatedNames, repeatedAccepted); // pools the few names before the baseline is timed
+        const auto baseline = secondsToParse (c.repeatedNames, repeatedAccepted);
+        const auto distinct = secondsToParse (c.distinct, distinctAccepted);
+
+        EXPECT_TRUE (repeatedAccepted);
+        EXPECT_FALSE (distinctAccepted);
+        EXPECT_LT (distinct, generousFactor * baseline) << distinct << " s against " << baseline << " s";
+    }
 }
