@@ -293,7 +293,8 @@ private:
     {
         std::string_view name;
 
-        if (! readName (name) || (int) attributeNames.size() >= XmlReader::maximumAttributesPerElement || ! admitName (name))
+        if (! readName (name) || (int) attributeNames.size() >= XmlReader::maximumAttributesPerElement
+            || ++attributesRead > XmlReader::maximumAttributesPerDocument || ! admitName (name))
             return false;
 
         for (const auto& other : attributeNames)
@@ -506,6 +507,7 @@ private:
     std::unique_ptr<juce::XmlElement> root;
     std::vector<std::string_view> attributeNames;
     std::unordered_set<std::string_view> distinctNames;
+    int attributesRead = 0;
     std::string text, value;
     bool textHasContent = false;
 };

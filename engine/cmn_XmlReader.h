@@ -15,7 +15,9 @@ namespace cmn
 // - an element nested deeper than maximumNesting, a name that is not an XML name, an end tag
 //   that does not match its start tag, an attribute given twice or more than
 //   maximumAttributesPerElement attributes on one element, an unknown entity or a character
-//   reference to no character.
+//   reference to no character;
+// - more than maximumAttributesPerDocument attributes, or more than maximumDistinctNames
+//   distinct tags and attribute names, in the whole document.
 // Everything else reads into the same tree as juce::parseXML gives: the five predefined
 // entities and numeric character references decoded, white-space-only text dropped, CR LF
 // read as LF in text, CDATA kept as text, comments and processing instructions skipped and
@@ -36,6 +38,11 @@ struct XmlReader
     // setAttribute searches the attributes already set, so the bound also keeps a large
     // text from costing time quadratic in its attributes.
     static constexpr int maximumAttributesPerElement = 256;
+
+    // setAttribute searches the element's attributes so far, so even within the bound above a
+    // document full of attributes costs time in proportion to their number times the bound.
+    // Our documents carry fewer than thirty.
+    static constexpr int maximumAttributesPerDocument = 4096;
 
     // Element and attribute names go into the framework's global string pool, a sorted array
     // in which each new name costs time in proportion to the pool's size: many distinct names

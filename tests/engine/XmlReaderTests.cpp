@@ -491,16 +491,35 @@ double secondsToParse (const std::string& text, bool& accepted)
 } // namespace
 
 // Each distinct name costs a search and an insertion in the framework's global string pool:
-// a document may hold only so many, tags and attribute names together; names used again are free.
-TEST (XmlReader, DistinctNamesOfOneDocumentAreBounded)
+// a document may hold only so many, tags and attribute names together; names used again cost
+// no insertion. Each attribute costs a search of its element's attributes: a document may
+// hold only so many attributes.
+TEST (XmlReader, DistinctNamesAndAttributesOfOneDocumentAreBounded)
 {
     constexpr auto budget = XmlReader::maximumDistinctNames;
+    constexpr auto perElement = XmlReader::maximumAttributesPerElement;
 
     struct Case
     {
         const char* what;
         std::string text;
         bool accepted;
+    };
+
+    // `count` attributes in elements of as many as allowed, named "a0" to "a255" in each.
+    const auto attributesInAll = [] (int count)
+    {
+        std::string text = "<Quorvex>";
+
+        for (int i = 0; i < count; ++i)
+        {
+            if (i % perElement == 0)
+                text += i == 0 ? "<e" : "/><e";
+
+            text += " a" + std::to_string (i % perElement) + "=\"\"";
+        }
+
+        return text + "/></Quorvex>";
     };
 
     const auto attributeNames = [] (int count) { return shuffledNames ("bound_attribute_", count); };
@@ -537,7 +556,8 @@ TEST (XmlReader, DistinctNamesOfOneDocumentAreBounded)
         { "one attribute name over the bound", attributesOnce (attributeNames (budget - 1)), false },
         { "tags up to the bound", tagsOnce (tagNames (budget - 1)), true },
         { "one tag over the bound", tagsOnce (tagNames (budget)), false },
-        { "a few names used again up to the size cap", elementsWithAttributes (attributeNames (250), XmlReader::maximumTextBytes), true },
+        { "attributes up to the bound", attributesInAll (XmlReader::maximumAttributesPerDocument), true },
+        { "one attribute over the bound", attributesInAll (XmlReader::maximumAttributesPerDocument + 1), false },
         { "a few tags used again up to the size cap", elementsTagged (tagNames (100), XmlReader::maximumTextBytes), true },
     };
 
@@ -556,27 +576,29 @@ TEST (XmlReader, DocumentsOfDistinctNamesCostNoMoreThanDocumentsOfRepeatedNames)
 {
     constexpr double generousFactor = 10.0;
     const auto size = XmlReader::maximumTextBytes;
+    const auto repeatedNames = elementsTagged (shuffledNames ("t", 100), size);
+
+    bool repeatedAccepted = false;
+    secondsToParse (repeatedNames, repeatedAccepted); // pools the few names before the baseline is timed
+    const auto baseline = secondsToParse (repeatedNames, repeatedAccepted);
+    EXPECT_TRUE (repeatedAccepted);
 
     const struct
     {
         const char* what;
-        std::string distinct, repeatedNames;
-    } cases[] = {
-        { "attribute names", elementsWithAttributes (shuffledNames ("c", 200000), size),
-          elementsWithAttributes (shuffledNames ("c", 10), size, 10) },
-        { "tags", elementsTagged (shuffledNames ("t", 200000), size), elementsTagged (shuffledNames ("t", 100), size) },
+        std::string text;
+    } distinctNames[] = {
+        { "attribute names", elementsWithAttributes (shuffledNames ("c", 200000), size) },
+        { "tags", elementsTagged (shuffledNames ("t", 200000), size) },
     };
 
-    for (const auto& c : cases)
+    for (const auto& c : distinctNames)
     {
         SCOPED_TRACE (c.what);
-        bool distinctAccepted = true, repeatedAccepted = false;
-        secondsToParse (c.repeatedNames, repeatedAccepted); // pools the few names before the baseline is timed
-        const auto baseline = secondsToParse (c.repeatedNames, repeatedAccepted);
-        const auto distinct = secondsToParse (c.distinct, distinctAccepted);
+        bool accepted = true;
+        const auto seconds = secondsToParse (c.text, accepted);
 
-        EXPECT_TRUE (repeatedAccepted);
-        EXPECT_FALSE (distinctAccepted);
-        EXPECT_LT (distinct, generousFactor * baseline) << distinct << " s against " << baseline << " s";
+        EXPECT_FALSE (accepted);
+        EXPECT_LT (seconds, generousFactor * baseline) << seconds << " s against " << baseline << " s";
     }
 }
