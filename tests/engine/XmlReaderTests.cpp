@@ -602,3 +602,53 @@ TEST (XmlReader, DocumentsOfDistinctNamesCostNoMoreThanDocumentsOfRepeatedNames)
         EXPECT_LT (seconds, generousFactor * baseline) << seconds << " s against " << baseline << " s";
     }
 }
+
+//==============================================================================
+// Text taken in from outside keeps what the writer can write and the reader read, and holds
+// U+FFFD where the framework's lenient decoding gave a value that is no character.
+TEST (OutsideText, IsTakenInAsTheWriterWritesAndTheReaderReads)
+{
+    const auto raw = [] (const std::string& bytes) { return juce::String::fromUTF8 (bytes.data(), (int) bytes.size()); };
+    const auto character = [] (juce::juce_wchar c) { return juce::String::charToString (c); };
+    const auto fffd = character (0xfffd);
+
+    const struct
+    {
+        const char* what;
+        juce::String text;
+        int maximumCharacters;
+        juce::String expected;
+    } cases[] = {
+        { "plain", "Bass", 10, "Bass" },
+        { "non-ASCII kept", juce::CharPointer_UTF8 ("Gr\xc3\xbc\xc3\x9f" "e \xe5\xad\x97 \xf0\x9f\x8e\xb8"), 10,
+          juce::CharPointer_UTF8 ("Gr\xc3\xbc\xc3\x9f" "e \xe5\xad\x97 \xf0\x9f\x8e\xb8") },
+        { "the last character and controls kept", character (0x10ffff) + "\x01\t" + character (0xfffe), 10,
+          character (0x10ffff) + "\x01\t" + character (0xfffe) },
+        { "lone high surrogate", "a" + character (0xd800) + "b", 10, "a" + fffd + "b" },
+        { "lone low surrogate as bytes", raw ("a\xed\xbf\xbf" "b"), 10, "a" + fffd + "b" },
+        { "above U+10FFFF", character (0x110000) + character (0x7fffffff), 10, fffd + fffd },
+        { "stray continuation byte", raw ("a\x80" "b"), 10, "a" + fffd + "b" },
+        { "cut to the cap", "abcdef", 3, "abc" },
+        { "cut counts characters, not bytes", juce::String::repeatedString (character (0x5b57), 5), 3,
+          juce::String::repeatedString (character (0x5b57), 3) },
+        { "cut before a replaced character", "ab" + character (0xd800), 2, "ab" },
+        { "empty", {}, 10, {} },
+        { "nothing kept", "abc", 0, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto taken = cmn::takeOutsideText (c.text, c.maximumCharacters);
+        EXPECT_EQ (taken, c.expected);
+        EXPECT_TRUE (cmn::isValidUtf8 (taken.toRawUTF8(), taken.getNumBytesAsUTF8()));
+
+        // Written by the framework, read by ours: the same text.
+        juce::XmlElement element ("Quorvex");
+        element.setAttribute ("preset_name", taken);
+        element.addTextElement (taken);
+        const auto read = XmlReader::parse (element.toString());
+        ASSERT_NE (read, nullptr);
+        EXPECT_EQ (read->getStringAttribute ("preset_name"), taken);
+    }
+}
