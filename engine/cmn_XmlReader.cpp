@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace cmn
@@ -235,6 +236,15 @@ private:
         return ! name.empty() && juce::XmlElement::isValidXmlName (toString (start, p));
     }
 
+    // Every tag and attribute name is pooled by the framework (see maximumDistinctNames): a
+    // name is admitted before it reaches the pool, and only while the document's distinct
+    // names stay within the bound.
+    bool admitName (std::string_view name)
+    {
+        distinctNames.insert (name);
+        return (int) distinctNames.size() <= XmlReader::maximumDistinctNames;
+    }
+
     // p is at '<' followed by a name.
     bool readStartTag()
     {
@@ -244,7 +254,7 @@ private:
         ++p;
         std::string_view name;
 
-        if (! readName (name))
+        if (! readName (name) || ! admitName (name))
             return false;
 
         auto element = std::make_unique<juce::XmlElement> (toString (name.data(), name.data() + name.size()));
@@ -283,7 +293,8 @@ private:
     {
         std::string_view name;
 
-        if (! readName (name) || (int) attributeNames.size() >= XmlReader::maximumAttributesPerElement)
+        if (! readName (name) || (int) attributeNames.size() >= XmlReader::maximumAttributesPerElement
+            || ++attributesRead > XmlReader::maximumAttributesPerDocument || ! admitName (name))
             return false;
 
         for (const auto& other : attributeNames)
@@ -495,6 +506,8 @@ private:
     std::vector<OpenElement> open;
     std::unique_ptr<juce::XmlElement> root;
     std::vector<std::string_view> attributeNames;
+    std::unordered_set<std::string_view> distinctNames;
+    int attributesRead = 0;
     std::string text, value;
     bool textHasContent = false;
 };
@@ -682,6 +695,43 @@ double readNumberText (const juce::String& text) noexcept
         return 0.0;
 
     return negative ? -result : result;
+}
+
+juce::String takeOutsideText (const juce::String& text, int maximumCharacters)
+{
+    constexpr juce::juce_wchar replacementCharacter = 0xfffd;
+
+    // The characters as the framework decodes them, which is how its XML writer sees them.
+    std::vector<juce::juce_wchar> taken;
+    bool changed = false;
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        if ((int) taken.size() >= maximumCharacters)
+        {
+            changed = true;
+            break;
+        }
+
+        const auto c = p.getAndAdvance();
+
+        // A stray continuation byte decodes as 0, which would end the written text early.
+        if (c == 0 || ! isValidCodePoint ((juce::uint32) c))
+        {
+            taken.push_back (replacementCharacter);
+            changed = true;
+        }
+        else
+        {
+            taken.push_back (c);
+        }
+    }
+
+    if (! changed)
+        return text;
+
+    taken.push_back (0);
+    return juce::String (juce::CharPointer_UTF32 (taken.data()));
 }
 
 juce::int64 readIntegerText (const juce::String& text) noexcept

@@ -15,7 +15,9 @@ namespace cmn
 // - an element nested deeper than maximumNesting, a name that is not an XML name, an end tag
 //   that does not match its start tag, an attribute given twice or more than
 //   maximumAttributesPerElement attributes on one element, an unknown entity or a character
-//   reference to no character.
+//   reference to no character;
+// - more than maximumAttributesPerDocument attributes, or more than maximumDistinctNames
+//   distinct tags and attribute names, in the whole document.
 // Everything else reads into the same tree as juce::parseXML gives: the five predefined
 // entities and numeric character references decoded, white-space-only text dropped, CR LF
 // read as LF in text, CDATA kept as text, comments and processing instructions skipped and
@@ -36,6 +38,17 @@ struct XmlReader
     // setAttribute searches the attributes already set, so the bound also keeps a large
     // text from costing time quadratic in its attributes.
     static constexpr int maximumAttributesPerElement = 256;
+
+    // setAttribute searches the element's attributes so far, so even within the bound above a
+    // document full of attributes costs time in proportion to their number times the bound.
+    // Our documents carry fewer than thirty.
+    static constexpr int maximumAttributesPerDocument = 4096;
+
+    // Element and attribute names go into the framework's global string pool, a sorted array
+    // in which each new name costs time in proportion to the pool's size: many distinct names
+    // cost time quadratic in their number. Our documents use fewer than twenty; the bound
+    // counts the distinct names (tags and attribute names together) of one document.
+    static constexpr int maximumDistinctNames = 1024;
 
     // UTF-8 text; it ends at the first zero byte. A leading byte order mark is skipped.
     static std::unique_ptr<juce::XmlElement> parse (const void* utf8, size_t numBytes);
@@ -61,6 +74,18 @@ double readNumberText (const juce::String& text) noexcept;
 // U+10FFFF and no sequence cut short, also at the very end (the framework's text decoding
 // reads past the end of a cut sequence).
 bool isValidUtf8 (const void* data, size_t numBytes) noexcept;
+
+// Text from outside (a typed name, a name or uid read from a file) as it may be kept and
+// written back: at most `maximumCharacters` characters, and every value that the framework's
+// lenient decoding lets into a string but that is no character (the bytes of a lone
+// surrogate, a value above U+10FFFF, the 0 that a stray continuation byte decodes to)
+// replaced by U+FFFD, so that the XML writer never writes a reference the reader refuses.
+juce::String takeOutsideText (const juce::String& text, int maximumCharacters);
+
+// Uids the product makes have 38 characters. One from outside (a preset file, a state block)
+// that is longer is taken as missing: written back, it could make a file or a block that the
+// reader refuses.
+constexpr int maximumUidLength = 64;
 
 // An integer as the framework reads it (white space, an optional minus, decimal digits),
 // held at the limits of 64 bits instead of wrapping.

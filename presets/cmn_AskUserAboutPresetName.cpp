@@ -32,6 +32,7 @@ PluginPresetManager::AskUserAboutPresetName::AskUserAboutPresetName (PluginPrese
     nameEditor.setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
     nameEditor.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
     nameEditor.setJustification (juce::Justification::centredLeft);
+    nameEditor.setInputRestrictions (maximumPresetNameLength); // the save as keeps no more
     nameEditor.setText (name, false);
     nameEditor.onReturnKey = [this] { okClicked(); };
 

@@ -316,6 +316,24 @@ bool isOnAnotherFileSystem()
    #endif
 }
 
+// The uid and name of a preset file's root as the manager takes them: a uid longer than any
+// the product makes counts as missing, and a name keeps no more than the longest name the
+// product writes (a name taken in, with the number that made it unique). So whatever is
+// taken from a file fits any file or state block written from it.
+void takePresetIdentity (juce::XmlElement& root)
+{
+    const auto& uidAttr = PluginPresetManager::presetGuidAttr;
+    const auto& nameAttr = PluginPresetManager::presetNameAttr;
+
+    if (root.getStringAttribute (uidAttr).length() > PluginPresetManager::maximumUidLength)
+        root.removeAttribute (uidAttr);
+
+    if (root.hasAttribute (nameAttr))
+        root.setAttribute (nameAttr, takeOutsideText (root.getStringAttribute (nameAttr),
+                                                      PluginPresetManager::maximumPresetNameLength
+                                                          + PluginPresetManager::roomForUniqueNumber));
+}
+
 // A preset file's root element; null for anything that is not a plain file holding a
 // readable XML document. A pipe or a device named like a preset would never end.
 std::unique_ptr<juce::XmlElement> readPresetDocument (const juce::File& file)
@@ -325,7 +343,20 @@ std::unique_ptr<juce::XmlElement> readPresetDocument (const juce::File& file)
     if (! std::filesystem::is_regular_file (file.getFullPathName().toStdString(), error))
         return {};
 
-    return XmlReader::parseFile (file);
+    auto root = XmlReader::parseFile (file);
+
+    if (root != nullptr)
+        takePresetIdentity (*root);
+
+    return root;
+}
+
+// Whether the reader accepts the element as the preset writer writes it (the framework's
+// default text form): non-ASCII text grows into references there, and an import adds
+// attributes to what it read.
+bool readsBackAsWritten (const juce::XmlElement& element)
+{
+    return XmlReader::parse (element.toString()) != nullptr;
 }
 
 PluginPresetManager::FileAlerts* installedFileAlerts = nullptr;
@@ -811,7 +842,7 @@ void PluginPresetManager::saveCurrentPresetAs (const juce::String& enteredName,
 {
     std::shared_ptr<juce::ModalComponentManager::Callback> afterSave (callback);
 
-    const auto name = getUniquePresetName (enteredName);
+    const auto name = getUniquePresetName (takeOutsideText (enteredName, maximumPresetNameLength));
     const auto userFolder = presetsFolder.getChildFile (userPresetLocation);
     userFolder.createDirectory();
 
@@ -942,10 +973,44 @@ bool PluginPresetManager::isInterestedInFileDrag (const juce::StringArray& files
     return false;
 }
 
+namespace
+{
+const juce::String droppedPresetName { "dropped_preset" };
+
+// Names a dropped file's element (its own name, taken in and made unique, or "dropped_preset"),
+// gives it a uid that no preset listed and no file of this drop has, and returns the file of
+// the "User" folder it is to be written to.
+juce::File prepareImport (const PluginPresetManager& manager, juce::XmlElement& element, const juce::StringArray& uidsOfThisDrop)
+{
+    const auto& nameAttr = PluginPresetManager::presetNameAttr;
+    const auto& uidAttr = PluginPresetManager::presetGuidAttr;
+
+    const auto name = manager.getUniquePresetName (
+        element.hasAttribute (nameAttr)
+            ? takeOutsideText (element.getStringAttribute (nameAttr), PluginPresetManager::maximumPresetNameLength)
+            : droppedPresetName);
+    element.setAttribute (nameAttr, name);
+
+    const auto userFolder = manager.presetsFolder.getChildFile (PluginPresetManager::userPresetLocation);
+    userFolder.createDirectory();
+    const auto target = nonexistentPresetFile (userFolder, name);
+
+    // A uid that is missing or names a preset already listed, or another file of this
+    // drop, is replaced by one made from the target path, salted further with a counter
+    // while that one is taken too.
+    PluginPresetManager::PresetInfo existing;
+    auto uid = element.getStringAttribute (uidAttr);
+
+    for (int attempt = 0; uid.isEmpty() || manager.findPresetInfo (uid, existing) || uidsOfThisDrop.contains (uid); ++attempt)
+        uid = createGUID (target.getFullPathName() + (attempt == 0 ? juce::String() : "#" + juce::String (attempt)));
+
+    element.setAttribute (uidAttr, uid);
+    return target;
+}
+} // namespace
+
 void PluginPresetManager::filesDropped (const juce::StringArray& files)
 {
-    static const juce::String droppedPresetName { "dropped_preset" };
-
     // A drop that had been accepted before a dialog opened arrives later: refused as well.
     if (isShowingDialog())
         return;
@@ -960,28 +1025,20 @@ void PluginPresetManager::filesDropped (const juce::StringArray& files)
         if (! dropped.getFileExtension().equalsIgnoreCase (presetFileExtension))
             continue;
 
-        juce::XmlElement element (presetElementTagPrefix + juce::String (lastItemId));
+        const auto tag = presetElementTagPrefix + juce::String (lastItemId);
+        juce::XmlElement element (tag);
         parseFileToXmlElement (dropped, element);
+        auto target = prepareImport (*this, element, uidsOfThisDrop);
 
-        const auto name = getUniquePresetName (element.hasAttribute (presetNameAttr)
-                                                   ? element.getStringAttribute (presetNameAttr)
-                                                   : droppedPresetName);
-        element.setAttribute (presetNameAttr, name);
+        // What the reader would refuse once written is imported as a file that does not read,
+        // so that no import leaves a file that no scan lists.
+        if (! readsBackAsWritten (element))
+        {
+            element = juce::XmlElement (tag);
+            target = prepareImport (*this, element, uidsOfThisDrop);
+        }
 
-        const auto userFolder = presetsFolder.getChildFile (userPresetLocation);
-        userFolder.createDirectory();
-        const auto target = nonexistentPresetFile (userFolder, name);
-
-        // A uid that is missing or names a preset already listed, or another file of this
-        // drop, is replaced by one made from the target path, salted further with a counter
-        // while that one is taken too.
-        PresetInfo existing;
-        auto uid = element.getStringAttribute (presetGuidAttr);
-
-        for (int attempt = 0; uid.isEmpty() || findPresetInfo (uid, existing) || uidsOfThisDrop.contains (uid); ++attempt)
-            uid = createGUID (target.getFullPathName() + (attempt == 0 ? juce::String() : "#" + juce::String (attempt)));
-
-        element.setAttribute (presetGuidAttr, uid);
+        const auto uid = element.getStringAttribute (presetGuidAttr);
 
         if (writeXmlElementToFile (element, target, true))
         {

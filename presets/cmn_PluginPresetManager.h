@@ -2,6 +2,7 @@
 
 #include "cmn_PluginProcessor.h"
 #include "FlaggedAsyncUpdater.h"
+#include "cmn_XmlReader.h"
 
 #include <atomic>
 #include <functional>
@@ -134,6 +135,14 @@ public:
     static const juce::String presetFileExtension;
     static const juce::String presetTreeTag;
     static const juce::String unnamedPresetText;
+
+    // A name taken in (typed for a new preset, or from a dropped file) keeps at most this many
+    // characters; one read from a preset file may hold the bracketed number that made it
+    // unique as well. Even at ten bytes a character (the writer's widest reference) a
+    // preset file stays a few kilobytes, far inside what the reader accepts.
+    static constexpr int maximumPresetNameLength = 1000;
+    static constexpr int roomForUniqueNumber = 21; // "(", the 19 digits of the largest number, ")"
+    static constexpr int maximumUidLength = cmn::maximumUidLength;
 
     PluginProcessor& processor;
     std::atomic<bool> paramChanged { false };

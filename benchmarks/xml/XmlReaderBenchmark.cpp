@@ -1,8 +1,10 @@
 // Parses, with the guarded reader, a preset-sized document and the largest texts the reader's
 // caps allow (full of numeric character references, as the writer emits for non-ASCII text;
-// full of attributes; full of elements), and prints each time and its ratio against the
-// preset-sized document. For comparison it also times the framework's reader on growing
-// runs of references, which it reads in time quadratic in their number.
+// full of attributes; full of elements; as many distinct names as allowed) and texts it
+// refuses for holding too many distinct names, and prints each time and its ratio against
+// the preset-sized document. For comparison it also times the framework's reader on growing
+// runs of references and of distinct attribute names, both of which it reads in time
+// quadratic in their number.
 //
 // Usage: xml_reader_benchmark [--no-framework]
 
@@ -10,9 +12,13 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -49,28 +55,49 @@ std::string presetSizedDocument()
     return preset.toString().toStdString();
 }
 
-// Elements of 200 attributes each, no two attributes in the document with the same name.
-std::string uniqueAttributeNames()
+// `count` distinct names (prefix + "0", prefix + "1", ...) in an order shuffled by a fixed
+// seed, so that each new name lands anywhere in the framework's sorted string pool.
+std::vector<std::string> shuffledNames (int count, const std::string& prefix = "u")
+{
+    std::vector<std::string> names;
+
+    for (int i = 0; i < count; ++i)
+        names.push_back (prefix + std::to_string (i));
+
+    std::mt19937 random (4242);
+    std::shuffle (names.begin(), names.end(), random);
+    return names;
+}
+
+// Elements of 250 attributes each, as many as fit in `bytes` (and no more than `maxElements`),
+// the attributes named from `names` in turn: with enough names, no two attributes of the
+// document share a name.
+std::string elementsOfAttributes (const std::vector<std::string>& names, size_t bytes,
+                                  size_t maxElements = std::numeric_limits<size_t>::max())
 {
     std::string text = "<Quorvex>";
+    size_t next = 0;
 
-    for (int n = 0;;)
+    for (size_t elements = 0; elements < maxElements; ++elements)
     {
         std::string element = "<e";
 
-        for (int i = 0; i < 200; ++i)
-            element += " u" + std::to_string (n++) + "=\"\"";
+        for (int i = 0; i < 250; ++i)
+            element += " " + names[next++ % names.size()] + "=\"\"";
 
         element += "/>";
 
-        if (text.size() + element.size() + 10 > cmn::XmlReader::maximumTextBytes)
-            return text + "</Quorvex>";
+        if (text.size() + element.size() + 10 > bytes)
+            break;
 
         text += element;
     }
+
+    return text + "</Quorvex>";
 }
 
 // Seconds per parse, the best of several rounds of repeated parses lasting at least 50 ms each.
+// `parse` returns whether the reader gave the expected outcome.
 template <typename Parse>
 double secondsPerParse (Parse&& parse)
 {
@@ -86,7 +113,7 @@ double secondsPerParse (Parse&& parse)
         {
             if (! parse())
             {
-                std::printf ("parse failed\n");
+                std::printf ("unexpected outcome\n");
                 std::exit (1);
             }
 
@@ -100,9 +127,9 @@ double secondsPerParse (Parse&& parse)
     return best;
 }
 
-double timeOurs (const std::string& text)
+double timeOurs (const std::string& text, bool accepted = true)
 {
-    return secondsPerParse ([&] { return cmn::XmlReader::parse (text.data(), text.size()) != nullptr; });
+    return secondsPerParse ([&] { return (cmn::XmlReader::parse (text.data(), text.size()) != nullptr) == accepted; });
 }
 } // namespace
 
@@ -113,8 +140,8 @@ int main (int argc, char* argv[])
     const auto normalSeconds = timeOurs (normal);
 
     std::printf ("guarded reader, size cap %zu bytes\n", cmn::XmlReader::maximumTextBytes);
-    std::printf ("%-58s %9s %12s %12s %10s\n", "document", "bytes", "per parse", "vs preset", "MB/s");
-    std::printf ("%-58s %9zu %9.2f us %12s %10.1f\n", "preset-sized document (the baseline)", normal.size(), normalSeconds * 1e6,
+    std::printf ("%-64s %9s %12s %12s %10s\n", "document", "bytes", "per parse", "vs preset", "MB/s");
+    std::printf ("%-64s %9zu %9.2f us %12s %10.1f\n", "preset-sized document (the baseline)", normal.size(), normalSeconds * 1e6,
                  "1", (double) normal.size() / normalSeconds / 1e6);
 
     const std::string attributes = [] {
@@ -126,26 +153,41 @@ int main (int argc, char* argv[])
         return element + "/>";
     }();
 
+    const auto distinctNames = shuffledNames (200000);
+    const auto budget = cmn::XmlReader::maximumDistinctNames;
+    const auto perDocument = cmn::XmlReader::maximumAttributesPerDocument;
+    const auto perElement = cmn::XmlReader::maximumAttributesPerElement;
+
     const struct
     {
         const char* what;
         std::string text;
+        bool accepted;
     } largest[] = {
         { "name of numeric character references (&#23383;)",
-          fillToCap ("<Quorvex uid=\"{0}\" preset_name=\"", "&#23383;", "\"/>") },
-        { "note text of numeric character references (&#23383;)", fillToCap ("<Quorvex><note>", "&#23383;", "</note></Quorvex>") },
-        { "elements with the most attributes allowed", fillToCap ("<Quorvex>", attributes, "</Quorvex>") },
-        { "attributes with names all different (each name is pooled)", uniqueAttributeNames() },
-        { "empty child elements", fillToCap ("<Quorvex>", "<a/>", "</Quorvex>") },
+          fillToCap ("<Quorvex uid=\"{0}\" preset_name=\"", "&#23383;", "\"/>"), true },
+        { "note text of numeric character references (&#23383;)",
+          fillToCap ("<Quorvex><note>", "&#23383;", "</note></Quorvex>"), true },
+        { "elements with the most attributes allowed, as many as allowed",
+          "<Quorvex>" + repeated (attributes, perDocument / perElement) + "</Quorvex>", true },
+        { "elements with the most attributes allowed, up to the size cap (refused)",
+          fillToCap ("<Quorvex>", attributes, "</Quorvex>"), false },
+        { "attributes with as many distinct names as allowed",
+          elementsOfAttributes (shuffledNames (budget - 2), cmn::XmlReader::maximumTextBytes, (size_t) perDocument / 250), true },
+        { "250-attribute elements, all names distinct, 128 KiB (refused)", elementsOfAttributes (distinctNames, 128 << 10), false },
+        { "250-attribute elements, all names distinct, 512 KiB (refused)", elementsOfAttributes (distinctNames, 512 << 10), false },
+        { "250-attribute elements, all names distinct, 1 MiB (refused)",
+          elementsOfAttributes (distinctNames, cmn::XmlReader::maximumTextBytes), false },
+        { "empty child elements", fillToCap ("<Quorvex>", "<a/>", "</Quorvex>"), true },
         { "elements nested as deep as allowed, side by side",
           fillToCap ("<Quorvex>", repeated ("<a>", (size_t) cmn::XmlReader::maximumNesting - 1)
-                                      + repeated ("</a>", (size_t) cmn::XmlReader::maximumNesting - 1), "</Quorvex>") },
+                                      + repeated ("</a>", (size_t) cmn::XmlReader::maximumNesting - 1), "</Quorvex>"), true },
     };
 
     for (const auto& document : largest)
     {
-        const auto seconds = timeOurs (document.text);
-        std::printf ("%-58s %9zu %9.2f ms %11.0fx %10.1f\n", document.what, document.text.size(), seconds * 1e3,
+        const auto seconds = timeOurs (document.text, document.accepted);
+        std::printf ("%-64s %9zu %9.2f ms %11.0fx %10.1f\n", document.what, document.text.size(), seconds * 1e3,
                      seconds / normalSeconds, (double) document.text.size() / seconds / 1e6);
     }
 
@@ -165,6 +207,24 @@ int main (int argc, char* argv[])
         const std::chrono::duration<double> framework = Clock::now() - start;
 
         std::printf ("%10zu %9zu %11.2f ms %11.2f ms %12.0fx%s\n", count, text.size(), ours * 1e3, framework.count() * 1e3,
+                     framework.count() / ours, parsed == nullptr ? " (framework refused)" : "");
+    }
+
+    // Each size gets names of its own, so that every name the framework meets is new to the pool.
+    std::printf ("\n250-attribute elements, all names distinct, both readers (framework timed once)\n");
+    std::printf ("%10s %9s %14s %14s %12s\n", "names", "bytes", "guarded", "framework", "framework/guarded");
+
+    for (const size_t kib : { 128u, 512u, 1024u })
+    {
+        const auto text = elementsOfAttributes (shuffledNames (200000, "f" + std::to_string (kib) + "_"), kib << 10);
+        const auto ours = timeOurs (text, false);
+        const juce::String juceText (juce::CharPointer_UTF8 (text.c_str()));
+        const auto start = Clock::now();
+        const auto parsed = juce::parseXML (juceText);
+        const std::chrono::duration<double> framework = Clock::now() - start;
+        const auto names = (size_t) std::count (text.begin(), text.end(), '=');
+
+        std::printf ("%10zu %9zu %11.2f ms %11.2f ms %12.0fx%s\n", names, text.size(), ours * 1e3, framework.count() * 1e3,
                      framework.count() / ours, parsed == nullptr ? " (framework refused)" : "");
     }
 

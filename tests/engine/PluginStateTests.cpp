@@ -940,7 +940,7 @@ const HostileStateCase hostileStateCases[] = {
       [] (EngineHarness& h)
       {
           EXPECT_EQ (raw (h, "drive"), 33.0f);
-          EXPECT_EQ (h.processor.presetGuid, repeated (juce::String::charToString ((juce::juce_wchar) 23383), 40000));
+          EXPECT_EQ (h.processor.presetGuid, juce::String()); // longer than any uid: read as missing
       } },
     { "HugeExponents",
       [] { return blockWithString ("<state><params><PARAM id=\"drive\" value=\"1e9999999999\"/>"

@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 using cmn::XmlReader;
 
@@ -421,4 +423,232 @@ TEST (NumberText, ReadsIntegersAsTheFrameworkDoesHeldAtTheLimits)
 
     for (const auto& c : cases)
         EXPECT_EQ (cmn::readIntegerText (c.text), c.expected) << c.text;
+}
+
+//==============================================================================
+namespace
+{
+// `count` names made of a letter and a number, in an order shuffled by a fixed seed.
+std::vector<std::string> shuffledNames (const char* prefix, int count)
+{
+    std::vector<std::string> names;
+
+    for (int i = 0; i < count; ++i)
+        names.push_back (prefix + std::to_string (i));
+
+    juce::Random random (4242);
+
+    for (auto i = names.size(); i > 1; --i)
+        std::swap (names[i - 1], names[(size_t) random.nextInt ((int) i)]);
+
+    return names;
+}
+
+// Elements of `perElement` attributes named from `names` in turn, as many as fit in `bytes`.
+std::string elementsWithAttributes (const std::vector<std::string>& names, size_t bytes, int perElement = 250)
+{
+    std::string text = "<Quorvex>";
+    size_t next = 0;
+
+    for (;;)
+    {
+        std::string element = "<e";
+
+        for (int i = 0; i < perElement; ++i)
+            element += " " + names[next++ % names.size()] + "=\"\"";
+
+        element += "/>";
+
+        if (text.size() + element.size() + 10 > bytes)
+            return text + "</Quorvex>";
+
+        text += element;
+    }
+}
+
+// Empty elements tagged from `names` in turn, as many as fit in `bytes`.
+std::string elementsTagged (const std::vector<std::string>& names, size_t bytes)
+{
+    std::string text = "<Quorvex>";
+
+    for (size_t next = 0;; ++next)
+    {
+        const auto element = "<" + names[next % names.size()] + "/>";
+
+        if (text.size() + element.size() + 10 > bytes)
+            return text + "</Quorvex>";
+
+        text += element;
+    }
+}
+
+double secondsToParse (const std::string& text, bool& accepted)
+{
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    accepted = XmlReader::parse (text.data(), text.size()) != nullptr;
+    return (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+}
+} // namespace
+
+// Each distinct name costs a search and an insertion in the framework's global string pool:
+// a document may hold only so many, tags and attribute names together; names used again cost
+// no insertion. Each attribute costs a search of its element's attributes: a document may
+// hold only so many attributes.
+TEST (XmlReader, DistinctNamesAndAttributesOfOneDocumentAreBounded)
+{
+    constexpr auto budget = XmlReader::maximumDistinctNames;
+    constexpr auto perElement = XmlReader::maximumAttributesPerElement;
+
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        bool accepted;
+    };
+
+    // `count` attributes in elements of as many as allowed, named "a0" to "a255" in each.
+    const auto attributesInAll = [] (int count)
+    {
+        std::string text = "<Quorvex>";
+
+        for (int i = 0; i < count; ++i)
+        {
+            if (i % perElement == 0)
+                text += i == 0 ? "<e" : "/><e";
+
+            text += " a" + std::to_string (i % perElement) + "=\"\"";
+        }
+
+        return text + "/></Quorvex>";
+    };
+
+    const auto attributeNames = [] (int count) { return shuffledNames ("bound_attribute_", count); };
+    const auto tagNames = [] (int count) { return shuffledNames ("bound_tag_", count); };
+    const auto attributesOnce = [] (const std::vector<std::string>& names)
+    {
+        std::string text = "<Quorvex>";
+
+        for (size_t i = 0; i < names.size(); i += 200)
+        {
+            text += "<e";
+
+            for (auto j = i; j < std::min (names.size(), i + 200); ++j)
+                text += " " + names[j] + "=\"\"";
+
+            text += "/>";
+        }
+
+        return text + "</Quorvex>";
+    };
+    const auto tagsOnce = [] (const std::vector<std::string>& names)
+    {
+        std::string text = "<Quorvex>";
+
+        for (const auto& name : names)
+            text += "<" + name + "/>";
+
+        return text + "</Quorvex>";
+    };
+
+    const Case cases[] = {
+        // The root's tag and "e" are two of the names.
+        { "attribute names up to the bound", attributesOnce (attributeNames (budget - 2)), true },
+        { "one attribute name over the bound", attributesOnce (attributeNames (budget - 1)), false },
+        { "tags up to the bound", tagsOnce (tagNames (budget - 1)), true },
+        { "one tag over the bound", tagsOnce (tagNames (budget)), false },
+        { "attributes up to the bound", attributesInAll (XmlReader::maximumAttributesPerDocument), true },
+        { "one attribute over the bound", attributesInAll (XmlReader::maximumAttributesPerDocument + 1), false },
+        { "a few tags used again up to the size cap", elementsTagged (tagNames (100), XmlReader::maximumTextBytes), true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_EQ (XmlReader::parse (c.text.data(), c.text.size()) != nullptr, c.accepted);
+    }
+}
+
+// A document of names that are all different costs no more than reading a document of the
+// same size that uses a few names again and again, measured against each other in the same
+// run with a generous factor (names pooled once stay pooled for the whole process, so no
+// fixed time would be fair).
+TEST (XmlReader, DocumentsOfDistinctNamesCostNoMoreThanDocumentsOfRepeatedNames)
+{
+    constexpr double generousFactor = 10.0;
+    const auto size = XmlReader::maximumTextBytes;
+    const auto repeatedNames = elementsTagged (shuffledNames ("t", 100), size);
+
+    bool repeatedAccepted = false;
+    secondsToParse (repeatedNames, repeatedAccepted); // pools the few names before the baseline is timed
+    const auto baseline = secondsToParse (repeatedNames, repeatedAccepted);
+    EXPECT_TRUE (repeatedAccepted);
+
+    const struct
+    {
+        const char* what;
+        std::string text;
+    } distinctNames[] = {
+        { "attribute names", elementsWithAttributes (shuffledNames ("c", 200000), size) },
+        { "tags", elementsTagged (shuffledNames ("t", 200000), size) },
+    };
+
+    for (const auto& c : distinctNames)
+    {
+        SCOPED_TRACE (c.what);
+        bool accepted = true;
+        const auto seconds = secondsToParse (c.text, accepted);
+
+        EXPECT_FALSE (accepted);
+        EXPECT_LT (seconds, generousFactor * baseline) << seconds << " s against " << baseline << " s";
+    }
+}
+
+//==============================================================================
+// Text taken in from outside keeps what the writer can write and the reader read, and holds
+// U+FFFD where the framework's lenient decoding gave a value that is no character.
+TEST (OutsideText, IsTakenInAsTheWriterWritesAndTheReaderReads)
+{
+    const auto raw = [] (const std::string& bytes) { return juce::String::fromUTF8 (bytes.data(), (int) bytes.size()); };
+    const auto character = [] (juce::juce_wchar c) { return juce::String::charToString (c); };
+    const auto fffd = character (0xfffd);
+
+    const struct
+    {
+        const char* what;
+        juce::String text;
+        int maximumCharacters;
+        juce::String expected;
+    } cases[] = {
+        { "plain", "Bass", 10, "Bass" },
+        { "non-ASCII kept", juce::CharPointer_UTF8 ("Gr\xc3\xbc\xc3\x9f" "e \xe5\xad\x97 \xf0\x9f\x8e\xb8"), 10,
+          juce::CharPointer_UTF8 ("Gr\xc3\xbc\xc3\x9f" "e \xe5\xad\x97 \xf0\x9f\x8e\xb8") },
+        { "the last character and controls kept", character (0x10ffff) + "\x01\t" + character (0xfffe), 10,
+          character (0x10ffff) + "\x01\t" + character (0xfffe) },
+        { "lone high surrogate", "a" + character (0xd800) + "b", 10, "a" + fffd + "b" },
+        { "lone low surrogate as bytes", raw ("a\xed\xbf\xbf" "b"), 10, "a" + fffd + "b" },
+        { "above U+10FFFF", character (0x110000) + character (0x7fffffff), 10, fffd + fffd },
+        { "stray continuation byte", raw ("a\x80" "b"), 10, "a" + fffd + "b" },
+        { "cut to the cap", "abcdef", 3, "abc" },
+        { "cut counts characters, not bytes", juce::String::repeatedString (character (0x5b57), 5), 3,
+          juce::String::repeatedString (character (0x5b57), 3) },
+        { "cut before a replaced character", "ab" + character (0xd800), 2, "ab" },
+        { "empty", {}, 10, {} },
+        { "nothing kept", "abc", 0, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto taken = cmn::takeOutsideText (c.text, c.maximumCharacters);
+        EXPECT_EQ (taken, c.expected);
+        EXPECT_TRUE (cmn::isValidUtf8 (taken.toRawUTF8(), taken.getNumBytesAsUTF8()));
+
+        // Written by the framework, read by ours: the same text.
+        juce::XmlElement element ("Quorvex");
+        element.setAttribute ("preset_name", taken);
+        element.addTextElement (taken);
+        const auto read = XmlReader::parse (element.toString());
+        ASSERT_NE (read, nullptr);
+        EXPECT_EQ (read->getStringAttribute ("preset_name"), taken);
+    }
 }

@@ -1,4 +1,5 @@
 #include "PresetTestSupport.h"
+#include "HostileInputSupport.h"
 
 using namespace presets_test;
 using Manager = cmn::PluginPresetManager;
@@ -207,5 +208,132 @@ TEST_F (PresetImportTest, DroppedPresetsWithAwkwardNamesAreImported)
         EXPECT_EQ (currentName (*manager), expected);
         EXPECT_TRUE (manager->isUserPreset (0));
         EXPECT_FLOAT_EQ (parameter (processor, "drive")->getValue(), 0.4f);
+    }
+}
+
+//==============================================================================
+namespace
+{
+const juce::String cjkCharacter { juce::CharPointer_UTF8 ("\xe5\xad\x97") };
+
+// The text the preset writer writes for an element (the framework's default text form).
+size_t writtenBytes (const juce::XmlElement& element)
+{
+    return element.toString().getNumBytesAsUTF8();
+}
+
+// A preset root with every parameter, a uid and a name, and a "note" of `count` CJK characters
+// written raw (three bytes each, where the preset writer spends eight on a reference).
+juce::XmlElement notedPreset (int count)
+{
+    juce::XmlElement root ("Quorvex");
+    root.setAttribute ("uid", uidFor (1));
+    root.setAttribute ("preset_name", "Noted");
+
+    for (const auto& [id, value] : allParameters())
+        root.setAttribute (id, value);
+
+    root.setAttribute ("note", quorvex_test::repeated (cjkCharacter, count));
+    return root;
+}
+
+// The element as the framework writes it, but with its CJK characters as raw UTF-8.
+void writeRaw (const juce::File& file, const juce::XmlElement& element)
+{
+    const auto reference = ("&#" + juce::String ((int) cjkCharacter[0]) + ";").toStdString();
+    const auto written = element.toString().toStdString();
+    std::string text;
+
+    for (size_t i = 0; i < written.size();)
+    {
+        if (written.compare (i, reference.size(), reference) == 0)
+        {
+            text += cjkCharacter.toRawUTF8();
+            i += reference.size();
+        }
+        else
+        {
+            text += written[i++];
+        }
+    }
+
+    file.getParentDirectory().createDirectory();
+    ASSERT_TRUE (file.replaceWithData (text.data(), text.size()));
+}
+
+juce::XmlElement presetWithAttributes (int extraAttributes)
+{
+    juce::XmlElement root ("Quorvex");
+    root.setAttribute ("preset_name", "Many");
+
+    for (int i = 0; i < extraAttributes; ++i)
+        root.setAttribute ("a" + juce::String (i), i);
+
+    return root;
+}
+} // namespace
+
+// A dropped file that reads may still be one whose element, written by the preset writer
+// with "preset_name" and "uid" added and non-ASCII text as references, the reader would
+// refuse: it is imported as a file that does not read (the empty "dropped_preset"), never as
+// a file that no scan lists. The largest element that reads back is imported as it is.
+TEST_F (PresetImportTest, DroppedFilesAreImportedAsTheyReadBackOrAsTheEmptyPreset)
+{
+    const auto notedAtTheCap = [] (int extra)
+    {
+        const auto perCharacter = writtenBytes (notedPreset (1)) - writtenBytes (notedPreset (0));
+        const auto count = (int) ((cmn::XmlReader::maximumTextBytes - writtenBytes (notedPreset (0))) / perCharacter);
+        return notedPreset (count + extra);
+    };
+
+    const auto attributesAtTheCap = cmn::XmlReader::maximumAttributesPerElement - 1; // "uid" comes on top
+
+    struct Case
+    {
+        const char* what;
+        juce::XmlElement dropped;
+        juce::String name;     // as imported
+        int attributes;        // of the imported element, as the scan reads it
+        int noteLength;
+    };
+
+    const Case cases[] = {
+        { "raw CJK note written at the size cap", notedAtTheCap (0), "Noted", 14, notedAtTheCap (0).getStringAttribute ("note").length() },
+        { "raw CJK note written one character over the size cap", notedAtTheCap (1), "dropped_preset", 2, 0 },
+        { "attributes up to the cap with the uid", presetWithAttributes (attributesAtTheCap - 1), "Many", attributesAtTheCap + 1, 0 },
+        { "attributes one over the cap with the uid", presetWithAttributes (attributesAtTheCap), "dropped_preset", 2, 0 },
+        { "raw CJK name of half a mebibyte", [] { auto e = notedPreset (0); e.setAttribute ("preset_name", quorvex_test::repeated (cjkCharacter, 170000)); return e; }(),
+          quorvex_test::repeated (cjkCharacter, Manager::maximumPresetNameLength), 14, 0 },
+    };
+
+    const auto importAndCheck = [&] (const Case& c)
+    {
+        const auto dropped = dropFolder().getChildFile ("dropped.qvrx_preset");
+        writeRaw (dropped, c.dropped);
+        ASSERT_LE (dropped.getSize(), (juce::int64) cmn::XmlReader::maximumTextBytes) << "the dropped file itself reads";
+        auto manager = makeManager();
+
+        manager->filesDropped ({ dropped.getFullPathName() });
+
+        EXPECT_EQ (currentName (*manager), c.name);
+        EXPECT_EQ (manager->lastItemId, 2);
+
+        const auto userFiles = manager->presetsFolder.getChildFile ("User").findChildFiles (juce::File::findFiles, false);
+        ASSERT_EQ (userFiles.size(), 1);
+        EXPECT_LE (userFiles[0].getSize(), (juce::int64) cmn::XmlReader::maximumTextBytes);
+
+        Manager::PresetInfo imported;
+        EXPECT_TRUE (manager->findPresetInfo (userFiles[0], imported)) << "every imported file is listed";
+        const auto read = cmn::XmlReader::parseFile (userFiles[0]);
+        ASSERT_NE (read, nullptr);
+        EXPECT_EQ (read->getNumAttributes(), c.attributes);
+        EXPECT_EQ (read->getStringAttribute ("note").length(), c.noteLength);
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        importAndCheck (c);
+        home.presetsFolder().deleteRecursively();
     }
 }
