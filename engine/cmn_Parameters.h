@@ -8,85 +8,6 @@
 
 namespace cmn
 {
-// Whether number text from outside reads as a number that is not finite: "inf", "infinity" or
-// "nan" in any letter case after white space and a sign, or a decimal number whose magnitude
-// is beyond double's ("1e400", a digit string hundreds of digits long). Text with no leading
-// number ("abc") is not a number at all and is not counted here.
-inline bool isNonFiniteNumberText (const juce::String& text) noexcept
-{
-    constexpr juce::int64 exponentCap = 1000000; // far beyond any double, far from overflow
-
-    auto s = text.toRawUTF8();
-
-    while (*s == ' ' || (*s >= 9 && *s <= 13))
-        ++s;
-
-    if (*s == '-' || *s == '+')
-        ++s;
-
-    // `word` in lower case; ASCII letters differ from their capitals only in bit 0x20.
-    const auto startsWith = [s] (const char* word) {
-        for (int i = 0; word[i] != 0; ++i)
-            if (s[i] == 0 || (char) (s[i] | 0x20) != word[i])
-                return false;
-
-        return true;
-    };
-
-    if (startsWith ("inf") || startsWith ("nan"))
-        return true;
-
-    // The decimal order of magnitude: the value is 0.d1d2... times 10 to this power.
-    juce::int64 order = 0;
-    bool nonZero = false, pointSeen = false;
-
-    for (;; ++s)
-    {
-        if (*s >= '0' && *s <= '9')
-        {
-            if (! nonZero && *s == '0')
-            {
-                order -= pointSeen ? 1 : 0;
-                continue;
-            }
-
-            nonZero = true;
-            order += pointSeen ? 0 : 1;
-        }
-        else if (*s == '.' && ! pointSeen)
-        {
-            pointSeen = true;
-        }
-        else
-        {
-            break;
-        }
-    }
-
-    if (! nonZero)
-        return false;
-
-    if (*s == 'e' || *s == 'E')
-    {
-        auto e = s + 1;
-        const bool negativeExponent = *e == '-';
-
-        if (*e == '-' || *e == '+')
-            ++e;
-
-        juce::int64 exponent = 0;
-
-        for (; *e >= '0' && *e <= '9'; ++e)
-            exponent = juce::jmin (exponentCap, exponent * 10 + (*e - '0'));
-
-        order += negativeExponent ? -exponent : exponent;
-    }
-
-    // At a positive order the magnitude is at least 1, so a reading of 0 means an overflow
-    // (the reader gives 0 for what it cannot hold); at a negative one it is an underflow to 0.
-    return order > 0 && readNumberText (text) == 0.0;
-}
-
 // Number text from outside read as a value of a parameter whose range is low..high: the
 // leading number, limited to the range in double, so that it never becomes infinity as a
 // float ("1e39" gives `high`). Text that is not a number reads as 0, as the framework reads
@@ -94,10 +15,12 @@ inline bool isNonFiniteNumberText (const juce::String& text) noexcept
 // block or a text has no last value to keep, and 0 would silence a level.
 inline double readParameterNumber (const juce::String& text, double low, double high, double fallback) noexcept
 {
-    if (isNonFiniteNumberText (text))
+    const auto number = readNumber (text);
+
+    if (number.kind == NumberText::Kind::notFinite)
         return fallback;
 
-    return juce::jlimit (low, high, readNumberText (text));
+    return juce::jlimit (low, high, number.kind == NumberText::Kind::finite ? number.value : 0.0);
 }
 
 // The parameters of the processor. They are JUCE's float and bool parameters in every

@@ -601,6 +601,16 @@ const char* skipLeadingSpace (const char* s) noexcept
 
     return s;
 }
+
+// Whether `s` starts with `word` (lower case ASCII letters) in any letter case.
+bool startsWithWordIgnoringCase (const char* s, const char* word) noexcept
+{
+    for (; *word != 0; ++s, ++word)
+        if (*s == 0 || (char) (*s | 0x20) != *word)
+            return false;
+
+    return true;
+}
 } // namespace
 
 bool isValidUtf8 (const void* data, size_t numBytes) noexcept
@@ -609,13 +619,18 @@ bool isValidUtf8 (const void* data, size_t numBytes) noexcept
     return data != nullptr ? isValidUtf8 (text, text + numBytes) : numBytes == 0;
 }
 
-double readNumberText (const juce::String& text) noexcept
+NumberText readNumber (const juce::String& text) noexcept
 {
+    using Kind = NumberText::Kind;
+
     auto s = skipLeadingSpace (text.toRawUTF8());
     const bool negative = *s == '-';
 
     if (*s == '-' || *s == '+')
         ++s;
+
+    if (startsWithWordIgnoringCase (s, "inf") || startsWithWordIgnoringCase (s, "nan"))
+        return { Kind::notFinite };
 
     char digits[maximumSignificantDigits + 1] = {};
     int numDigits = 0;
@@ -652,8 +667,11 @@ double readNumberText (const juce::String& text) noexcept
         }
     }
 
-    if (! anyDigit || numDigits == 0)
-        return 0.0;
+    if (! anyDigit)
+        return { Kind::none };
+
+    if (numDigits == 0)
+        return { Kind::finite, 0.0 };
 
     if (*s == 'e' || *s == 'E')
     {
@@ -672,10 +690,10 @@ double readNumberText (const juce::String& text) noexcept
     }
 
     if (exponent > exponentBeyondRange)
-        return 0.0; // not a finite number
+        return { Kind::notFinite };
 
     if (exponent < -exponentBeyondRange)
-        return 0.0;
+        return { Kind::finite, 0.0 };
 
     // "0.<digits>e<exponent>" in the C locale's form, which from_chars reads.
     char buffer[maximumSignificantDigits + 16];
@@ -691,10 +709,17 @@ double readNumberText (const juce::String& text) noexcept
     const auto [end, error] = std::from_chars (buffer, out, result);
     juce::ignoreUnused (end);
 
+    // Out of range at a positive order is an overflow, at a negative one an underflow to 0.
     if (error != std::errc() || ! std::isfinite (result))
-        return 0.0;
+        return exponent > 0 ? NumberText { Kind::notFinite } : NumberText { Kind::finite, 0.0 };
 
-    return negative ? -result : result;
+    return { Kind::finite, negative ? -result : result };
+}
+
+double readNumberText (const juce::String& text) noexcept
+{
+    const auto number = readNumber (text);
+    return number.kind == NumberText::Kind::finite ? number.value : 0.0;
 }
 
 juce::String takeOutsideText (const juce::String& text, int maximumCharacters)

@@ -66,8 +66,23 @@ struct XmlReader
 
 // Number text from outside (attribute values), read as the framework reads it (leading white
 // space, a sign, digits with a decimal point, an exponent; whatever follows is ignored) but
-// in linear time and with no overflow for any length of digits or exponent. Text that is not
-// a finite number (no digits, "nan", "inf", or a magnitude beyond double's) reads as 0.
+// in linear time and with no overflow for any length of digits or exponent.
+struct NumberText
+{
+    enum class Kind
+    {
+        none,     // no leading number ("abc", "")
+        finite,   // `value` holds it (an underflow below double's range reads as 0)
+        notFinite // "inf", "infinity", "nan" in any letter case, or a magnitude beyond double's
+    };
+
+    Kind kind = Kind::none;
+    double value = 0.0;
+};
+
+NumberText readNumber (const juce::String& text) noexcept;
+
+// The same reading where only a finite number counts: anything else reads as 0.
 double readNumberText (const juce::String& text) noexcept;
 
 // Whether bytes from outside are strict UTF-8: no overlong forms, no surrogates, nothing above

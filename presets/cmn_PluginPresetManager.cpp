@@ -351,12 +351,12 @@ std::unique_ptr<juce::XmlElement> readPresetDocument (const juce::File& file)
     return root;
 }
 
-// Whether the reader accepts the element as the preset writer writes it (the framework's
-// default text form): non-ASCII text grows into references there, and an import adds
-// attributes to what it read.
+// Whether the reader accepts the element as the preset writer writes it, byte for byte:
+// non-ASCII text grows into references there, and an import adds attributes to what it read.
 bool readsBackAsWritten (const juce::XmlElement& element)
 {
-    return XmlReader::parse (element.toString()) != nullptr;
+    const auto document = presetDocumentBytes (element);
+    return XmlReader::parse (document.getData(), document.getSize()) != nullptr;
 }
 
 PluginPresetManager::FileAlerts* installedFileAlerts = nullptr;
