@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <thread>
 
 using namespace meter_test;
@@ -164,9 +165,12 @@ TEST_F (SpectrumView, GridOfTheTallestEditorStillSplitsEveryGap)
 }
 
 // A stored height far beyond the editor's (a host state with wnd.y="3000000") gives the
-// view a bounded number of lines; the build stays linear in them.
+// view a bounded number of lines; the build stays linear in them. Once every gap splits as
+// often as it may, a taller view gets no more lines.
 TEST_F (SpectrumView, GridLinesAreBoundedWhateverTheHeight)
 {
+    std::map<int, int> lineCounts;
+
     for (int height : { 20000, 200000, 3000000, 1 << 30 })
     {
         SCOPED_TRACE (height);
@@ -176,9 +180,10 @@ TEST_F (SpectrumView, GridLinesAreBoundedWhateverTheHeight)
         ASSERT_EQ (panel->gridItems.getFirst().dB, 12.0);
         ASSERT_EQ (panel->gridItems.getLast().dB, -96.0);
         expectSortedGrid (*panel);
+        lineCounts[height] = panel->gridItems.size();
     }
 
-    EXPECT_EQ (cmn::SpectrumPanel::maxGridItems, 513);
+    EXPECT_EQ (lineCounts[1 << 30], lineCounts[3000000]);
 }
 
 TEST_F (SpectrumView, ResizeRebuildsTheGrid)
