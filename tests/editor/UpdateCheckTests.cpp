@@ -170,7 +170,7 @@ juce::Component* findChildNamed (juce::Component& parent, const juce::String& na
 void closeEverythingModal()
 {
     juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
-    pumpMessages (100);
+    ASSERT_TRUE (quorvex_test::runPostedCalls());   // the modal callbacks close the dialogs
 }
 
 // Captures the result a modal component is dismissed with.
