@@ -604,8 +604,9 @@ TEST (MainMenuOfTwoEditors, ASlideInOneEditorLeavesTheOtherEditorAlone)
 // The editor lays itself out again 250 ms after its menu has hidden. The layout is disturbed
 // in the same callback that starts the wait, so no stall can let the re-layout come first.
 // JUCE's timer thread may fire a new timer early by up to its own last wait (100 ms between
-// its reckonings), so "not at once" is checked as half the delay: a re-layout at the hide
-// itself never comes back, one with no delay comes within a turn of the loop.
+// its reckonings), so "not at once" is checked as half the delay. A re-layout made at the
+// hide itself comes before the disturbance and the wait fails; one posted without delay
+// comes within a turn of the loop.
 TEST (MainMenuDeferredRelayout, RunsOnceAQuarterSecondAfterAHide)
 {
     CountingEditor e (0);
