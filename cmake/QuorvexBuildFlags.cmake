@@ -6,9 +6,12 @@ target_compile_options(quorvex_warnings INTERFACE
 if(QUORVEX_SANITIZER STREQUAL "address")
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
-    # What ctest sets for every test of this build: the UBSan report of a known JUCE fault.
+    # What ctest sets for every test of this build: UBSan ends the process at its first
+    # report (it would print and go on, and the test pass), except for the one known JUCE
+    # fault that the suppressions file silences. Suppressions act only on checks that can
+    # recover, so the checks stay recoverable in the build and halting is chosen here.
     set(QUORVEX_SANITIZER_TEST_ENVIRONMENT
-        "UBSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/ubsan-suppressions.txt")
+        "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:suppressions=${CMAKE_CURRENT_LIST_DIR}/ubsan-suppressions.txt")
 elseif(QUORVEX_SANITIZER STREQUAL "thread")
     add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
     add_link_options(-fsanitize=thread)

@@ -2,7 +2,9 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 
 // Tests wait for a condition, never for a fixed time: a loaded machine stalls for longer
 // than any fixed wait, and a timer may fire early by up to its thread's last wait.
@@ -25,5 +27,15 @@ inline bool pumpUntil (const std::function<bool()>& done, int timeoutMs = genero
     }
 
     return true;
+}
+
+// Runs the message loop until every call posted to it before this one has run. The loop is
+// first in, first out, so a marker posted now runs after them; what they post in turn may
+// still be queued behind the marker.
+inline bool runPostedCalls (int timeoutMs = generousDeadlineMs)
+{
+    auto markerRan = std::make_shared<std::atomic<bool>> (false);
+    juce::MessageManager::callAsync ([markerRan] { *markerRan = true; });
+    return pumpUntil ([markerRan] { return markerRan->load(); }, timeoutMs);
 }
 } // namespace quorvex_test

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "MessageLoopSupport.h"
 #include "MouseInjection.h"
 #include "QuorvexEditor.h"
 #include "QuorvexProcessor.h"

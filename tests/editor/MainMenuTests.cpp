@@ -16,6 +16,8 @@
 #include "cmn_PluginStatusBar.h"
 #include "cmn_PluginToolbar.h"
 
+#include <dlfcn.h>
+#include <functional>
 #include <memory>
 
 using namespace menu_test;
@@ -251,7 +253,7 @@ TEST_F (MainMenuTest, AboutOpensTheAboutBoxOnlyAfterTheMenuHasStartedToSlideOut)
     EXPECT_FALSE (panel->isPanelShowing());
 
     dialog->postCommandMessage (cmn::FullClientDialog::closeCommandId);
-    pump (100);
+    EXPECT_TRUE (pumpUntil ([this] { return findDialog (*editor) == nullptr; }));
 }
 
 TEST_F (MainMenuTest, OpenPresetFolderHandsThePresetFolderToTheFileManager)
@@ -272,7 +274,7 @@ TEST_F (MainMenuTest, ResetToDefaultsAsksAboutUnsavedChangesFirst)
     // An edited preset: going to the default preset asks whether to save the changes.
     auto& parameter = *harness.processor->getParameters()[0];
     parameter.setValueNotifyingHost (parameter.getValue() > 0.5f ? 0.1f : 0.9f);
-    pump (100);
+    ASSERT_TRUE (pumpUntil ([this] { return editor->toolbar->presetCombo->modified; }));
 
     showMenuAndWait();
     click (*window, rowCentre (0));
@@ -281,7 +283,7 @@ TEST_F (MainMenuTest, ResetToDefaultsAsksAboutUnsavedChangesFirst)
     EXPECT_EQ (dynamic_cast<cmn::PluginAboutBox*> (findDialog (*editor)->getContent()), nullptr);
 
     findDialog (*editor)->postCommandMessage (cmn::FullClientDialog::closeCommandId);
-    pump (100);
+    EXPECT_TRUE (pumpUntil ([this] { return findDialog (*editor) == nullptr; }));
 }
 
 TEST_F (MainMenuTest, APostedActionDoesNothingOnceTheEditorIsGone)
@@ -296,7 +298,7 @@ TEST_F (MainMenuTest, APostedActionDoesNothingOnceTheEditorIsGone)
     harness.closeEditor();
     editor = nullptr;
 
-    pump (100);
+    ASSERT_TRUE (quorvex_test::runPostedCalls());
     EXPECT_EQ (*calls, 0);
 }
 
@@ -367,7 +369,7 @@ TEST_F (MainMenuTest, EscapeWithAModifierDoesNothingAndPlainEscapeHides)
     for (auto modifier : modifiers)
     {
         pressKey (*window, juce::KeyPress (juce::KeyPress::escapeKey, modifier, 0));
-        pump (50);
+        ASSERT_TRUE (quorvex_test::runPostedCalls());   // a plain Escape hides through a posted call
         EXPECT_TRUE (panel->isPanelShowing()) << "modifier flags " << modifier.getRawFlags();
     }
 
@@ -483,7 +485,7 @@ TEST_F (MainMenuTest, OverlayCoversTheEditorWidenedWhileTheMenuIsOut)
 
     click (*window, window->getLocalPoint (editor, dismissCentre));
     EXPECT_FALSE (panel->isPanelShowing()) << "the overlay took the click and hides the menu";
-    pump (100);
+    ASSERT_TRUE (quorvex_test::runPostedCalls());   // a dismiss click would remove the bar through a posted call
     EXPECT_NE (editor->promoBar, nullptr) << "the promo bar's dismiss button got no click";
 }
 
@@ -507,6 +509,9 @@ struct CountingEditor
         {
             ++showHideCalls;
             shellCallback (shown);
+
+            if (afterShowHide)
+                afterShowHide (shown);
         };
     }
 
@@ -538,8 +543,10 @@ struct CountingEditor
     std::unique_ptr<TestWindow> window;
     cmn::PluginSidePanel* panel = nullptr;
     int showHideCalls = 0;
+    std::function<void (bool)> afterShowHide;   // runs right after the shell's own callback
 };
 
+constexpr int relayoutDelayMs = 250;
 constexpr int pastRelayoutDelayMs = 400;
 } // namespace
 
@@ -594,27 +601,69 @@ TEST (MainMenuOfTwoEditors, ASlideInOneEditorLeavesTheOtherEditorAlone)
     }
 }
 
-// The editor lays itself out again 250 ms after its menu has hidden; the pending re-layout
-// belongs to the editor and goes with it.
-TEST (MainMenuDeferredRelayout, RunsAfterAHideAndNothingOfItOutlivesTheEditor)
+// The editor lays itself out again 250 ms after its menu has hidden. The layout is disturbed
+// in the same callback that starts the wait, so no stall can let the re-layout come first.
+// JUCE's timer thread may fire a new timer early by up to its own last wait (100 ms between
+// its reckonings), so "not at once" is checked as half the delay. A re-layout made at the
+// hide itself comes before the disturbance and the wait fails; one posted without delay
+// comes within a turn of the loop.
+TEST (MainMenuDeferredRelayout, RunsOnceAQuarterSecondAfterAHide)
 {
     CountingEditor e (0);
     ASSERT_TRUE (e.slide (true));
+
+    juce::uint32 hiddenAt = 0;
+    e.afterShowHide = [&e, &hiddenAt] (bool shown)
+    {
+        if (shown)
+            return;
+
+        hiddenAt = juce::Time::getMillisecondCounter();
+        e.disturbLayout();
+    };
+
     ASSERT_TRUE (e.slide (false));
-
-    EXPECT_TRUE (e.editor->relayoutAfterHide.isTimerRunning());
-    e.disturbLayout();
-    pump (100);
-    EXPECT_TRUE (e.layoutUntouched()) << "not before 250 ms";
-    EXPECT_TRUE (pumpUntil ([&e] { return ! e.layoutUntouched(); }, 1000));
+    ASSERT_NE (hiddenAt, 0u);
+    ASSERT_TRUE (pumpUntil ([&e] { return ! e.layoutUntouched(); }));
+    EXPECT_GE (juce::Time::getMillisecondCounter() - hiddenAt, (juce::uint32) relayoutDelayMs / 2);
     EXPECT_FALSE (e.editor->relayoutAfterHide.isTimerRunning()) << "one re-layout per hide";
+}
 
-    // The host closes the editor right after a slide-out: nothing is left pending.
+// The process that runs this ends right after the editor has closed, with the re-layout still
+// pending: a delayed call left with JUCE's timers, rather than owned by the editor, is then
+// never freed, and the leak checker the parent test runs it under reports it.
+TEST (MainMenuDeferredRelayoutChild, DISABLED_EditorClosedRightAfterAHide)
+{
+    ASSERT_NE (dlsym (RTLD_DEFAULT, "__lsan_do_leak_check"), nullptr) << "runs only under a leak checker";
+
+    CountingEditor e (0);
     ASSERT_TRUE (e.slide (true));
     ASSERT_TRUE (e.slide (false));
     ASSERT_TRUE (e.editor->relayoutAfterHide.isTimerRunning());
     e.window->removeChildComponent (e.editor);
     e.harness.closeEditor();
     e.editor = nullptr;
-    pump (pastRelayoutDelayMs);
+}
+
+// Nothing of the pending re-layout outlives the editor: run in a process of its own that
+// ends at once, under LeakSanitizer (the one in the sanitizer build, else gcc's stand-alone
+// runtime preloaded).
+TEST (MainMenuDeferredRelayout, NothingOfAPendingRelayoutOutlivesTheEditor)
+{
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+    juce::StringArray command { "/usr/bin/env" };
+   #if ! defined (__SANITIZE_ADDRESS__)
+    command.add ("LD_PRELOAD=liblsan.so.0");
+   #endif
+    command.addArray ({ "LSAN_OPTIONS=exitcode=23", self,
+                        "--gtest_filter=MainMenuDeferredRelayoutChild.DISABLED_EditorClosedRightAfterAHide",
+                        "--gtest_also_run_disabled_tests" });
+
+    juce::ChildProcess child;
+    ASSERT_TRUE (child.start (command));
+    const auto output = child.readAllProcessOutput();
+    ASSERT_TRUE (child.waitForProcessToFinish (quorvex_test::generousDeadlineMs));
+    EXPECT_EQ (child.getExitCode(), 0u) << output;
+    EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
+    EXPECT_FALSE (output.contains ("LeakSanitizer")) << output;
 }

@@ -1,31 +1,16 @@
 #pragma once
 
+#include "MessageLoopSupport.h"
 #include "MouseInjection.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
-
-#include <functional>
 
 // Helpers of the side-panel, main-menu and stand-alone settings tests: pumping the message
 // loop until something has happened, and mouse events delivered through a window's peer as
 // the windowing system would deliver them (hit-testing, global listeners, modal blocking).
 namespace menu_test
 {
-// Runs the message loop until `done` holds or `timeoutMs` has passed; the final answer.
-inline bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 3000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    }
-
-    return true;
-}
+using quorvex_test::pumpUntil;
 
 inline void pump (int milliseconds)
 {

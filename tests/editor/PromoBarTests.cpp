@@ -10,20 +10,11 @@
 
 using cmn::PluginPromoBar;
 using quorvex_test::pumpMessages;
+using quorvex_test::pumpUntil;
 
 namespace
 {
 [[maybe_unused]] auto* const userFolders = ::testing::AddGlobalTestEnvironment (new quorvex_test::TemporaryUserFolders);
-
-bool pumpUntil (const std::function<bool()>& done, int timeoutMs)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-    while (! done() && juce::Time::getMillisecondCounter() < end)
-        pumpMessages (10);
-
-    return done();
-}
 
 juce::String page (const char* name)
 {
@@ -80,7 +71,7 @@ public:
     void rotate()
     {
         bar->timerCallback();
-        ASSERT_TRUE (pumpUntil ([this] { return ! bar->isFading() && bar->getNextBanner() == nullptr; }, 3000));
+        ASSERT_TRUE (pumpUntil ([this] { return ! bar->isFading() && bar->getNextBanner() == nullptr; }));
     }
 
     quorvex_test::EditorHarness h;
@@ -156,7 +147,7 @@ TEST_F (PromoBarInEditor, RotationOrderIsOneThreeTwoOneWithCrossFades)
         EXPECT_GT (incoming->getAlpha(), 0.0f);
         EXPECT_LT (incoming->getAlpha(), 1.0f);
 
-        ASSERT_TRUE (pumpUntil ([this] { return ! bar->isFading() && bar->getNextBanner() == nullptr; }, 3000));
+        ASSERT_TRUE (pumpUntil ([this] { return ! bar->isFading() && bar->getNextBanner() == nullptr; }));
         EXPECT_EQ (currentResource(), expected);
         EXPECT_EQ (incoming->getAlpha(), 1.0f);
         EXPECT_FALSE (before->isVisible());
@@ -194,7 +185,7 @@ TEST_F (PromoBarInEditor, ResizeDuringAFadeCompletesIt)
     EXPECT_FALSE (before->isVisible());
     EXPECT_EQ (incoming->getBounds(), juce::Rectangle<int> (0, 0, 1100, 60));
 
-    ASSERT_TRUE (pumpUntil ([this] { return bar->getNextBanner() == nullptr; }, 500));
+    ASSERT_TRUE (pumpUntil ([this] { return bar->getNextBanner() == nullptr; }));
     EXPECT_EQ (bar->getCurrentBanner(), incoming);
 }
 
@@ -222,8 +213,7 @@ TEST_F (PromoBarInEditor, DismissRemovesTheBarAndTheStatusBarMovesToTheBottom)
     mouse_injection::click (*editor, dismiss, dismiss.getLocalBounds().getCentre());
     EXPECT_NE (bar.getComponent(), nullptr);   // removed by a posted call, after the click
 
-    pumpMessages (100);
-    EXPECT_EQ (bar.getComponent(), nullptr);
+    ASSERT_TRUE (pumpUntil ([this] { return bar.getComponent() == nullptr; }));
     EXPECT_EQ (editor->promoBar, nullptr);
     EXPECT_EQ (editor->statusBar->getBounds(), juce::Rectangle<int> (0, editor->getHeight() - 30, editor->getWidth(), 30));
     EXPECT_TRUE (launches.openedAddresses.isEmpty());
@@ -236,8 +226,7 @@ TEST_F (PromoBarInEditor, DismissDuringATransition)
     ASSERT_TRUE (bar->isFading());
 
     bar->getDismissButton().triggerClick();
-    pumpMessages (200);
-    EXPECT_EQ (bar.getComponent(), nullptr);
+    ASSERT_TRUE (pumpUntil ([this] { return bar.getComponent() == nullptr; }));
 
     // Nothing of the bar is left to fire: its fades and its rotation went with it.
     pumpMessages (2000);

@@ -1,3 +1,4 @@
+#include "MessageLoopSupport.h"
 #include "MeterTestSupport.h"
 #include "cmn_PluginLookAndFeel.h"
 #include "cmn_PluginStatusBar.h"
@@ -5,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <thread>
 
 using namespace meter_test;
@@ -164,9 +166,12 @@ TEST_F (SpectrumView, GridOfTheTallestEditorStillSplitsEveryGap)
 }
 
 // A stored height far beyond the editor's (a host state with wnd.y="3000000") gives the
-// view a bounded number of lines; the build stays linear in them.
+// view a bounded number of lines; the build stays linear in them. Once every gap splits as
+// often as it may, a taller view gets no more lines.
 TEST_F (SpectrumView, GridLinesAreBoundedWhateverTheHeight)
 {
+    std::map<int, int> lineCounts;
+
     for (int height : { 20000, 200000, 3000000, 1 << 30 })
     {
         SCOPED_TRACE (height);
@@ -176,9 +181,10 @@ TEST_F (SpectrumView, GridLinesAreBoundedWhateverTheHeight)
         ASSERT_EQ (panel->gridItems.getFirst().dB, 12.0);
         ASSERT_EQ (panel->gridItems.getLast().dB, -96.0);
         expectSortedGrid (*panel);
+        lineCounts[height] = panel->gridItems.size();
     }
 
-    EXPECT_EQ (cmn::SpectrumPanel::maxGridItems, 513);
+    EXPECT_EQ (lineCounts[1 << 30], lineCounts[3000000]);
 }
 
 TEST_F (SpectrumView, ResizeRebuildsTheGrid)
@@ -305,10 +311,22 @@ TEST_F (EditorAudioConcurrency, MetersAndCurvesFollowLiveAudio)
         }
     });
 
+    // A -6 dBFS peak stands at exp ((-6.02 - 6) x 0.05) on the slider scale; between two
+    // peaks the bar falls by a tick or two.
+    const auto minus6 = std::exp ((20.0f * std::log10 (0.5f) - 6.0f) * 0.05f);
+    const auto metersShowTheSine = [&]
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            if (bar.inputMeter->displayLevels[ch] < minus6 * 0.97f * 0.97f - 1e-4f || bar.outputMeter->displayLevels[ch] <= 0.1f)
+                return false;
+
+        return true;
+    };
+
     {
         ScopedRepaintCounter viewRepaints (view);
-        pump (1000);
-        EXPECT_GT (viewRepaints->areas.size(), 5) << "the view follows the analysers' frames";
+        EXPECT_TRUE (quorvex_test::pumpUntil ([&] { return viewRepaints->areas.size() > 5 && metersShowTheSine(); }))
+            << "the view follows the analysers' frames";
         for (const auto& area : viewRepaints->areas)
             EXPECT_EQ (area, view.plotArea);
     }
@@ -316,9 +334,6 @@ TEST_F (EditorAudioConcurrency, MetersAndCurvesFollowLiveAudio)
     stop = true;
     audio.join();
 
-    // A -6 dBFS peak stands at exp ((-6.02 - 6) x 0.05) on the slider scale; between two
-    // peaks the bar falls by a tick or two.
-    const auto minus6 = std::exp ((20.0f * std::log10 (0.5f) - 6.0f) * 0.05f);
     for (int ch = 0; ch < 2; ++ch)
     {
         EXPECT_LE (bar.inputMeter->displayLevels[ch], minus6 + 1e-4f);

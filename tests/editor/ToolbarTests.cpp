@@ -6,11 +6,12 @@
 #include "cmn_PluginPresetManager.h"
 #include "cmn_PluginToolbar.h"
 
+#include <cmath>
 #include <functional>
 #include <memory>
 
 using quorvex_test::EditorHarness;
-using quorvex_test::pumpMessages;
+using quorvex_test::pumpUntil;
 
 namespace
 {
@@ -37,6 +38,11 @@ void writePreset (const juce::File& file, const juce::String& uid, const juce::S
     file.getParentDirectory().createDirectory();
     ASSERT_TRUE (root.writeTo (file));
 }
+// Parameter values equal but for the rounding of the 0..1 round trip.
+bool sameValue (float a, float b)
+{
+    return std::abs (a - b) < 1.0e-4f;
+}
 } // namespace
 
 // Each button is clicked where a user would click it, and its effect is checked, so that
@@ -56,10 +62,16 @@ TEST (ToolbarButtons, UndoRedoPreviousAndNextDoWhatTheySay)
     auto& toolbar = *editor.toolbar;
     auto& combo = *toolbar.presetCombo;
     auto& undoManager = h.processor->undoManager;
-    pumpMessages (100);
+    ASSERT_TRUE (pumpUntil ([&combo] { return combo.getSelectedId() > 0; }));
 
     const auto startId = combo.getSelectedId();
-    ASSERT_GT (startId, 0);
+    // The selection moves at once; the preset it names is loaded on a later turn of the loop.
+    const auto presetLoaded = [&] (int itemId)
+    {
+        cmn::PluginPresetManager::PresetInfo info;
+        return combo.getSelectedId() == itemId && editor.presetManager->findPresetInfo (itemId, info)
+               && info.guid == h.processor->getPresetGuid();
+    };
     const auto trebleBefore = h.parameterValue ("treble");
     const auto trebleChanged = trebleBefore > 50.0f ? 10.0f : 90.0f;
 
@@ -68,16 +80,16 @@ TEST (ToolbarButtons, UndoRedoPreviousAndNextDoWhatTheySay)
         const char* name;
         std::function<void()> prepare;
         juce::Button* button;
-        std::function<void()> check;
+        std::function<bool()> done;   // what the click does, waited for
     };
 
     const Step steps[] = {
         { "next", [] {}, toolbar.nextPresetButton.get(),
-          [&] { EXPECT_EQ (combo.getSelectedId(), startId + 1); } },
+          [&] { return presetLoaded (startId + 1); } },
         { "next again", [] {}, toolbar.nextPresetButton.get(),
-          [&] { EXPECT_EQ (combo.getSelectedId(), startId + 2); } },
+          [&] { return presetLoaded (startId + 2); } },
         { "previous", [] {}, toolbar.prevPresetButton.get(),
-          [&] { EXPECT_EQ (combo.getSelectedId(), startId + 1); } },
+          [&] { return presetLoaded (startId + 1); } },
         { "undo",
           [&]
           {
@@ -85,25 +97,25 @@ TEST (ToolbarButtons, UndoRedoPreviousAndNextDoWhatTheySay)
               undoManager.beginNewTransaction();
               auto& treble = h.parameter ("treble");
               treble.setValueNotifyingHost (treble.convertTo0to1 (trebleChanged));
-              pumpMessages (300); // the parameter tree records the change on its own timer
+              // The parameter tree records the change in the history on its own timer.
+              ASSERT_TRUE (pumpUntil ([&undoManager] { return undoManager.canUndo(); }));
               ASSERT_FLOAT_EQ (h.parameterValue ("treble"), trebleChanged);
           },
           toolbar.undoButton.get(),
-          [&] { EXPECT_FLOAT_EQ (h.parameterValue ("treble"), trebleBefore); } },
+          [&] { return sameValue (h.parameterValue ("treble"), trebleBefore); } },
         { "redo", [] {}, toolbar.redoButton.get(),
-          [&] { EXPECT_FLOAT_EQ (h.parameterValue ("treble"), trebleChanged); } },
+          [&] { return sameValue (h.parameterValue ("treble"), trebleChanged); } },
     };
 
     for (const auto& step : steps)
     {
         SCOPED_TRACE (step.name);
         step.prepare();
-        pumpMessages (100); // the buttons follow the history and the selection on the next turn
-        ASSERT_TRUE (step.button->isEnabled());
+        // The buttons follow the history and the selection on a later turn of the loop.
+        ASSERT_TRUE (pumpUntil ([&step] { return step.button->isEnabled(); }));
 
         mouse_injection::click (window, *step.button, step.button->getLocalBounds().getCentre());
-        pumpMessages (100);
-        step.check();
+        EXPECT_TRUE (pumpUntil (step.done));
     }
 
     window.removeChildComponent (&editor);

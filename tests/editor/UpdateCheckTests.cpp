@@ -16,6 +16,7 @@ using cmn::PluginLatestVersionChecker;
 using cmn::PluginWebSettings;
 using quorvex_test::LoopbackHttpServer;
 using quorvex_test::pumpMessages;
+using quorvex_test::pumpUntil;
 using quorvex_test::repeated;
 using quorvex_test::runOnSmallStack;
 using Response = LoopbackHttpServer::Response;
@@ -47,13 +48,13 @@ const juce::String noInternetMessage =
     "network is working correctly, and make sure that any firewall/security software installed on your machine "
     "isn't blocking your web connection.";
 
-// Pumps the message loop until `done` holds or the time is up; returns `done()`.
-bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 15000)
+// Waits for `done` on this thread without running the message loop; returns `done()`.
+bool waitWithoutPumping (const std::function<bool()>& done, int timeoutMs = quorvex_test::generousDeadlineMs)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
 
     while (! done() && juce::Time::getMillisecondCounter() < end)
-        pumpMessages (10);
+        juce::Thread::sleep (1);
 
     return done();
 }
@@ -63,12 +64,16 @@ struct RecordingListener : public PluginLatestVersionChecker::Listener
     void latestVersionCheckingFinished (PluginLatestVersionChecker* checker) override
     {
         ++calls;
+        arrivedAt = juce::Time::getMillisecondCounter();
+        onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
         lastChecker = checker;
         finished = checker->isFinished();
         newVersion = checker->isNewVersionAvailable();
     }
 
     int calls = 0;
+    juce::uint32 arrivedAt = 0;
+    bool onMessageThread = false;
     PluginLatestVersionChecker* lastChecker = nullptr;
     bool finished = false;
     bool newVersion = false;
@@ -165,7 +170,7 @@ juce::Component* findChildNamed (juce::Component& parent, const juce::String& na
 void closeEverythingModal()
 {
     juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
-    pumpMessages (100);
+    ASSERT_TRUE (quorvex_test::runPostedCalls());   // the modal callbacks close the dialogs
 }
 
 // Captures the result a modal component is dismissed with.
@@ -690,22 +695,29 @@ TEST (UpdateCheckRequests, SecondRequestWhileOneRunsIsDroppedAndListenersAreClea
     EXPECT_EQ (server.getRequestCount ("/Quorvex.json"), 2);
 }
 
-TEST (UpdateCheckRequests, ResultArrivesOneSecondAfterTheDocument)
+// The result is handed over on the message thread by a one-shot timer of one second started
+// when the document is in. JUCE's timer thread counts a new timer from its own last
+// reckoning, which can precede the start by 100 ms (300 ms while a callback message is
+// overdue, more on a stalled machine), so the bound is half the interval: far above a
+// hand-over that does not wait for its timer, far below any early firing of that timer.
+TEST (UpdateCheckRequests, ResultIsHandedOverOnTheMessageThreadByAOneSecondTimer)
 {
+    constexpr juce::uint32 handOverDelayMs = 1000, earliestHandOverMs = handOverDelayMs / 2;
+
     LoopbackHttpServer server;
     server.setRoute ("/Quorvex.json", Response::json (documentWith (entry ("1.0.1", "https://127.0.0.1:1/d"))));
     PluginLatestVersionChecker checker (webSettings (server.getBaseUrl()));
     RecordingListener listener;
 
     checker.startChecking (&listener);
-    ASSERT_TRUE (pumpUntil ([&] { return server.getRequestCount ("/Quorvex.json") > 0; }));
-    // Taken by the server before it answered, so a busy message thread cannot shorten the wait.
-    const auto served = server.getLastRequestTime ("/Quorvex.json");
-    pumpMessages (500);
-    EXPECT_EQ (listener.calls, 0);
-
     ASSERT_TRUE (pumpUntil ([&] { return listener.calls > 0; }));
-    EXPECT_GE (juce::Time::getMillisecondCounter() - served, 950u);
+    ASSERT_GT (server.getRequestCount ("/Quorvex.json"), 0);
+
+    // Taken by the server before it answered, so a stalled machine only lengthens the span.
+    const auto served = server.getLastRequestTime ("/Quorvex.json");
+    EXPECT_GE (listener.arrivedAt - served, earliestHandOverMs);
+    EXPECT_TRUE (listener.onMessageThread);
+    EXPECT_TRUE (listener.newVersion);
 }
 
 //==============================================================================
@@ -753,7 +765,7 @@ TEST (UpdateCheckConcurrency, DestroyingTheCheckerDuringARequestDoesNotWaitForTh
     auto checker = std::make_unique<PluginLatestVersionChecker> (webSettings (server.getBaseUrl()));
     RecordingListener listener;
     checker->startChecking (&listener);
-    ASSERT_TRUE (pumpUntil ([&] { return server.getRequestCount ("/Quorvex.json") > 0; }, 5000));
+    ASSERT_TRUE (pumpUntil ([&] { return server.getRequestCount ("/Quorvex.json") > 0; }));
 
     const auto start = juce::Time::getMillisecondCounter();
     checker.reset();
@@ -772,9 +784,9 @@ TEST (UpdateCheckConcurrency, DestroyingTheCheckerBeforeTheHandOverShowsNothing)
     RecordingListener listener;
     checker->startChecking (&listener);
 
-    // The document is in; the result timer has started but cannot fire while the loop is not pumped.
-    ASSERT_TRUE (pumpUntil ([&] { return server.getRequestCount ("/Quorvex.json") > 0; }, 5000));
-    juce::Thread::sleep (300);
+    // The document is in and the result timer starts right after; it cannot fire while the
+    // loop is not pumped, so this waits without pumping.
+    ASSERT_TRUE (waitWithoutPumping ([&] { return checker->isFinished(); }));
     checker.reset();
 
     pumpMessages (1500);
@@ -904,7 +916,7 @@ TEST_F (UpdateCheckInEditor, EditorWithoutCheckerIgnoresTheRequest)
 {
     editor->versionChecker.reset();
     PluginLatestVersionChecker::checkForLatestUpdate (*editor);
-    pumpMessages (300);
+    ASSERT_TRUE (quorvex_test::runPostedCalls());
 
     EXPECT_EQ (server.getRequestCount ("/probe"), 0);
     EXPECT_TRUE (findDialogs (*editor).empty());
@@ -914,7 +926,7 @@ TEST_F (UpdateCheckInEditor, EditorClosedBeforeThePostedCallRunsDoesNothing)
 {
     PluginLatestVersionChecker::checkForLatestUpdate (*editor);
     h.closeEditor();
-    pumpMessages (300);
+    ASSERT_TRUE (quorvex_test::runPostedCalls());
 
     EXPECT_EQ (server.getTotalRequestCount(), 0);
 }

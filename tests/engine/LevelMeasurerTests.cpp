@@ -1,5 +1,6 @@
 #include "cmn_LevelMeasurer.h"
 #include "AllocationCounter.h"
+#include "MessageLoopSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <limits>
 #include <thread>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace
@@ -244,6 +246,18 @@ TEST_F (LevelMeasurerTest, MeasuringAllocatesNothing)
     measurer->removeClient (second);
 }
 
+namespace
+{
+// True while the thread `tid` of this process sleeps in the kernel (state S or D in its
+// stat line), as a thread blocked on a lock does.
+bool isAsleep (pid_t tid)
+{
+    const auto stat = juce::File ("/proc/self/task/" + juce::String (tid) + "/stat").loadFileAsString();
+    const auto state = stat.fromLastOccurrenceOf (")", false, false).trimStart();
+    return state.startsWithChar ('S') || state.startsWithChar ('D');
+}
+} // namespace
+
 // A meter attaching or detaching must not make the audio thread wait for the allocator: the
 // changed list is built before the change takes the lock that the audio thread's pass holds.
 // Here this thread holds that lock, as a pass would, while a meter changes the list on
@@ -264,7 +278,10 @@ TEST_F (LevelMeasurerTest, ClientListChangesAllocateBeforeTakingTheLock)
         std::atomic<bool> changed { false };
         measurer->lock.enter();
 
+        std::atomic<pid_t> meterThreadId { 0 };
+
         std::thread meter ([&] {
+            meterThreadId = (pid_t) syscall (SYS_gettid);
             quorvex_test::startCountingAllocationsOnThisThread();
 
             if (add)
@@ -276,8 +293,8 @@ TEST_F (LevelMeasurerTest, ClientListChangesAllocateBeforeTakingTheLock)
             quorvex_test::stopCountingAllocationsOnThisThread();
         });
 
-        // Long enough for the change to build its list and reach the lock.
-        std::this_thread::sleep_for (std::chrono::milliseconds (500));
+        // The change has built its list once it sleeps in the kernel: waiting for the lock.
+        ASSERT_TRUE (quorvex_test::pumpUntil ([&] { return meterThreadId != 0 && isAsleep (meterThreadId); }));
         const auto beforeTheLock = quorvex_test::allocationsCountedOnAllThreads();
         EXPECT_FALSE (changed.load());
 

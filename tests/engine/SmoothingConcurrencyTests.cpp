@@ -312,8 +312,9 @@ juce::MemoryBlock stateBlockWith (EngineHarness& h, int index)
 
 // A host saves and restores the state on a thread of its own while the audio renders and the
 // message thread does what the editor does: it stores its size and the control panel's
-// position, moves parameters into the undo history, and delivers the asynchronous updates
-// (which replace the restored tree and clear the undo history the restores hand over).
+// position, moves parameters into the undo history, and clears the undo history when a
+// restore hands that over (a restore off the message thread sets the parameters at once;
+// only the clearing waits for the message thread).
 // Every stored pair read back is one that was written whole, and the output stays bounded.
 TEST (StateConcurrency, HostSavesAndRestoresWhileTheEditorWritesAndTheAudioRenders)
 {

@@ -1,5 +1,6 @@
 // The preset selector, the toolbar and the preset questions in the real editor (run under Xvfb).
 #include "PresetTestSupport.h"
+#include "MessageLoopSupport.h"
 
 #include "cmn_AskUserAboutDelete.h"
 #include "cmn_AskUserAboutPresetName.h"
@@ -73,17 +74,35 @@ protected:
         return nullptr;
     }
 
+    // A click arrives through the message loop; what it posts in turn may still be queued.
     void click (juce::Button& button)
     {
         button.triggerClick();
-        pumpMessages (80);
+        ASSERT_TRUE (quorvex_test::runPostedCalls());
     }
 
+    // The open question of this type, waited for: answers and toolbar buttons open the next
+    // question through posted calls.
+    template <typename Question>
+    Question* waitForQuestion()
+    {
+        quorvex_test::pumpUntil ([this] { return findQuestion<Question>() != nullptr; });
+        return findQuestion<Question>();
+    }
+
+    // Waits for the end state a click or answer leads to; false on the deadline.
+    bool settles (const std::function<bool()>& reached) { return quorvex_test::pumpUntil (reached); }
+
+    // The parameter tree takes the value (with undo) on its timer; the selector marks the
+    // preset as changed.
     void setParameter (const juce::String& id, float value)
     {
         processor.undoManager.beginNewTransaction();
         parameter (processor, id)->setValueNotifyingHost (value);
-        pumpMessages (300); // the parameter tree takes the value (with undo) on its timer
+        ASSERT_TRUE (quorvex_test::pumpUntil ([this]
+        {
+            return processor.undoManager.getNumActionsInCurrentTransaction() > 0 && (editor == nullptr || combo().modified);
+        }));
     }
 
     Manager::PresetInfo current()
@@ -315,7 +334,7 @@ TEST_F (PresetEditorTest, SaveChangesOfAUserPresetYesNoCancel)
             saveScreenshot (*editor, "save_changes_question");
 
         click (answer == "Yes" ? question->yesButton : answer == "No" ? question->noButton : question->cancelButton);
-        pumpMessages (100);
+        ASSERT_TRUE (settles ([&] { return answer == "Cancel" || processor.getPresetGuid() == uidFor (3); }));
         EXPECT_EQ (findQuestion<Manager::AskUserAboutSaveChanges>(), nullptr);
 
         const auto saved = juce::XmlDocument::parse (fileB)->getDoubleAttribute ("drive");
@@ -354,7 +373,7 @@ TEST_F (PresetEditorTest, SaveChangesOfTheDefaultPresetAsksForANameThenGoesOn)
     EXPECT_EQ (question->getQuestionText(), "Do you want to save changes as a new preset?");
     click (question->yesButton);
 
-    auto* naming = findQuestion<Manager::AskUserAboutPresetName>();
+    auto* naming = waitForQuestion<Manager::AskUserAboutPresetName>();
     ASSERT_NE (naming, nullptr);
     EXPECT_EQ (naming->getParentComponent()->getName(), "Save Preset As");
     EXPECT_EQ (naming->nameEditor.getText(), "default(1)");
@@ -377,7 +396,7 @@ TEST_F (PresetEditorTest, SaveChangesOfTheDefaultPresetAsksForANameThenGoesOn)
 
     naming->nameEditor.setText ("Fat", false);
     click (naming->okButton);
-    pumpMessages (100);
+    ASSERT_TRUE (settles ([this] { return processor.getPresetGuid() == uidFor (1); }));
 
     EXPECT_EQ (processor.presetGuid, uidFor (1)) << "went on to the preset chosen at first";
     EXPECT_FLOAT_EQ (parameter (processor, "drive")->getValue(), 0.1f);
@@ -396,7 +415,7 @@ TEST_F (PresetEditorTest, CancelInTheNameQuestionStaysOnTheChangedDefault)
     pumpMessages();
     click (findQuestion<Manager::AskUserAboutSaveChanges>()->yesButton);
 
-    auto* naming = findQuestion<Manager::AskUserAboutPresetName>();
+    auto* naming = waitForQuestion<Manager::AskUserAboutPresetName>();
     ASSERT_NE (naming, nullptr);
     click (naming->cancelButton);
 
@@ -416,6 +435,7 @@ TEST_F (PresetEditorTest, ResetToDefaultsWhileTheDefaultItselfHasChanges)
     manager().gotoPreset (1);
     pumpMessages();
     click (findQuestion<Manager::AskUserAboutSaveChanges>()->noButton);
+    ASSERT_TRUE (settles ([this] { return ! combo().modified; }));
     EXPECT_FLOAT_EQ (parameter (processor, "bass")->getValue(), 0.5f);
     EXPECT_FALSE (combo().modified);
 
@@ -424,15 +444,14 @@ TEST_F (PresetEditorTest, ResetToDefaultsWhileTheDefaultItselfHasChanges)
     manager().gotoPreset (1);
     pumpMessages();
     click (findQuestion<Manager::AskUserAboutSaveChanges>()->yesButton);
-    auto* naming = findQuestion<Manager::AskUserAboutPresetName>();
+    auto* naming = waitForQuestion<Manager::AskUserAboutPresetName>();
     ASSERT_NE (naming, nullptr);
     click (naming->okButton);
-    pumpMessages (100);
+    const auto saved = folder().getChildFile ("User/default(1).qvrx_preset");
+    ASSERT_TRUE (settles ([&] { return saved.existsAsFile() && ! combo().modified; }));
 
     EXPECT_EQ (processor.presetGuid, cmn::builtInDefaultPresetGuid);
     EXPECT_FLOAT_EQ (parameter (processor, "bass")->getValue(), 0.5f);
-    const auto saved = folder().getChildFile ("User/default(1).qvrx_preset");
-    ASSERT_TRUE (saved.existsAsFile());
     EXPECT_NEAR (juce::XmlDocument::parse (saved)->getDoubleAttribute ("bass"), 0.8, 1.0e-6);
 }
 
@@ -447,7 +466,7 @@ TEST_F (PresetEditorTest, EscapeActsLikeCancel)
     ASSERT_NE (question, nullptr);
 
     question->getParentComponent()->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
-    pumpMessages (100);
+    ASSERT_TRUE (settles ([this] { return findQuestion<Manager::AskUserAboutSaveChanges>() == nullptr; }));
     EXPECT_EQ (findQuestion<Manager::AskUserAboutSaveChanges>(), nullptr);
     EXPECT_EQ (processor.presetGuid, cmn::builtInDefaultPresetGuid);
     EXPECT_TRUE (combo().modified);
@@ -472,13 +491,13 @@ TEST_F (PresetEditorTest, DeleteLoadsTheNeighbourAndListsThePresetsWithoutIt)
         manager().gotoPreset (target);
         pumpMessages();
         click (*toolbar().deletePresetButton);
-        auto* question = findQuestion<Manager::AskUserAboutDelete>();
+        auto* question = waitForQuestion<Manager::AskUserAboutDelete>();
         ASSERT_NE (question, nullptr);
         EXPECT_EQ (question->getQuestionText(), "Do you want to delete preset '" + info.name + "'?");
         EXPECT_EQ (question->okButton.getBounds(), juce::Rectangle<int> (96, 146, 129, 24));
         EXPECT_EQ (question->cancelButton.getBounds(), juce::Rectangle<int> (268, 146, 129, 24));
         click (question->okButton);
-        pumpMessages (100);
+        ASSERT_TRUE (settles ([&] { return processor.getPresetGuid() == neighbour.guid; }));
 
         EXPECT_FALSE (info.file.exists());
         EXPECT_EQ (manager().lastItemId, count - 1);
@@ -512,11 +531,11 @@ TEST_F (PresetEditorTest, ToolbarSaveAsProposesTheCurrentNameMadeUnique)
     pumpMessages();
     click (*toolbar().savePresetAsButton);
 
-    auto* naming = findQuestion<Manager::AskUserAboutPresetName>();
+    auto* naming = waitForQuestion<Manager::AskUserAboutPresetName>();
     ASSERT_NE (naming, nullptr);
     EXPECT_EQ (naming->nameEditor.getText(), "B(1)");
     click (naming->okButton);
-    pumpMessages (100);
+    ASSERT_TRUE (settles ([this] { return combo().getText() == "B(1)"; }));
     EXPECT_EQ (current().name, "B(1)");
     EXPECT_EQ (combo().getText(), "B(1)");
 }
@@ -533,7 +552,7 @@ TEST_F (PresetEditorTest, SaveClickedJustBeforeTheEditorClosesSavesNothing)
 
     toolbar().savePresetButton->onClick(); // the click posts the save
     closeEditor();
-    pumpMessages (100);
+    ASSERT_TRUE (quorvex_test::runPostedCalls());
     EXPECT_EQ (fileB.loadFileAsString(), before);
 }
 
@@ -613,13 +632,14 @@ TEST_F (PresetEditorTest, FailedSaveShowsTheErrorAndStaysOnTheChangedPreset)
 
             if (saveAs)
             {
-                auto* naming = findQuestion<Manager::AskUserAboutPresetName>();
+                auto* naming = waitForQuestion<Manager::AskUserAboutPresetName>();
                 ASSERT_NE (naming, nullptr);
                 click (naming->okButton);
             }
         }
 
-        pumpMessages (100);
+        ASSERT_TRUE (settles ([this] { return ! alerts.errors.isEmpty(); }));
+        ASSERT_TRUE (quorvex_test::runPostedCalls());   // nothing queued behind the error moves on
         EXPECT_EQ (alerts.errors, juce::StringArray ("Write error!|Unable to write file '"
                                                      + juce::String (saveAs ? "default(1)" : "B") + ".qvrx_preset'"));
         EXPECT_EQ (processor.presetGuid, startUid);
@@ -663,10 +683,10 @@ TEST_F (PresetEditorTest, DropWhileAQuestionIsOpenIsRefused)
         drag.files = files;
         drag.position = { 40, 400 };
         editor->getPeer()->handleDragDrop (drag);
-        pumpMessages (100);
+        ASSERT_TRUE (quorvex_test::runPostedCalls());
 
         click (answer == "Yes" ? question->yesButton : question->noButton);
-        pumpMessages (100);
+        ASSERT_TRUE (settles ([this] { return processor.getPresetGuid() == uidFor (3); }));
 
         EXPECT_EQ (manager().lastItemId, items);
         EXPECT_EQ (folder().getChildFile ("User").getNumberOfChildFiles (juce::File::findFiles), 2) << "nothing imported";
@@ -713,9 +733,7 @@ TEST_F (PresetEditorTest, SavingOneOfTwoDroppedFilesWithTheSameUidLeavesTheOther
     ASSERT_NE (question, nullptr);
     EXPECT_EQ (question->getQuestionText(), "Do you want to save changes?");
     click (question->yesButton);
-    pumpMessages (100);
-
-    EXPECT_EQ (processor.presetGuid, cmn::builtInDefaultPresetGuid);
+    ASSERT_TRUE (settles ([this] { return processor.getPresetGuid() == cmn::builtInDefaultPresetGuid; }));
     EXPECT_EQ (other.file.loadFileAsString(), otherBefore) << other.name << "'s file took the other preset's values";
     auto saved = juce::XmlDocument::parse (changed.file);
     ASSERT_NE (saved, nullptr);
@@ -745,7 +763,6 @@ TEST_F (PresetEditorTest, UserPresetsStaySavableWhenALinkToUserIsListedFirst)
     setParameter ("drive", 0.9f);
     ASSERT_TRUE (toolbar().savePresetButton->isEnabled());
     click (*toolbar().savePresetButton);
-    pumpMessages (100);
-    EXPECT_FALSE (combo().modified);
+    ASSERT_TRUE (settles ([this] { return ! combo().modified; }));
     EXPECT_NEAR (juce::XmlDocument::parse (mine)->getDoubleAttribute ("drive"), 0.9, 1.0e-6);
 }
