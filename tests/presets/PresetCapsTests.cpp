@@ -44,20 +44,8 @@ int roomForOneValue (const juce::String& otherValue)
     return (int) cmn::XmlReader::maximumTextBytes - (int) presetFileText (otherValue, {}).getNumBytesAsUTF8() - 16;
 }
 
-class PresetCapsTest : public ::testing::Test
+class PresetCapsTest : public ManagerFixture
 {
-protected:
-    std::unique_ptr<Manager> makeManager() { return std::make_unique<Manager> (processor, presetsPath, nullptr); }
-
-    juce::String currentName (Manager& manager)
-    {
-        Manager::PresetInfo info;
-        return manager.findPresetInfo (processor.presetGuid, info) ? info.name : juce::String ("<none>");
-    }
-
-    TemporaryHome home;
-    RecordingAlerts alerts;
-    QuorvexProcessor processor;
 };
 } // namespace
 

@@ -6,21 +6,10 @@ using Manager = cmn::PluginPresetManager;
 
 namespace
 {
-class PresetImportTest : public ::testing::Test
+class PresetImportTest : public ManagerFixture
 {
 protected:
-    std::unique_ptr<Manager> makeManager() { return std::make_unique<Manager> (processor, presetsPath, nullptr); }
     juce::File dropFolder() const { return home.home.getChildFile ("Downloads"); }
-
-    juce::String currentName (Manager& manager)
-    {
-        Manager::PresetInfo info;
-        return manager.findPresetInfo (processor.presetGuid, info) ? info.name : juce::String ("<none>");
-    }
-
-    TemporaryHome home;
-    RecordingAlerts alerts;
-    QuorvexProcessor processor;
 };
 } // namespace
 

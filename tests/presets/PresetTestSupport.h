@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 
 namespace juce
 {
@@ -199,4 +200,25 @@ inline juce::File makeEntryListedRelativeTo (const juce::File& parent, const juc
 
     return {};
 }
+// A processor with a preset manager of its own making in a fresh home folder, the manager's
+// alerts recorded: the fixture of tests that take presets in from outside.
+class ManagerFixture : public ::testing::Test
+{
+protected:
+    std::unique_ptr<cmn::PluginPresetManager> makeManager()
+    {
+        return std::make_unique<cmn::PluginPresetManager> (processor, presetsPath, nullptr);
+    }
+
+    // The name of the preset the processor's uid names, or "<none>" when no listed preset has it.
+    juce::String currentName (cmn::PluginPresetManager& manager)
+    {
+        cmn::PluginPresetManager::PresetInfo info;
+        return manager.findPresetInfo (processor.presetGuid, info) ? info.name : juce::String ("<none>");
+    }
+
+    TemporaryHome home;
+    RecordingAlerts alerts;
+    QuorvexProcessor processor;
+};
 } // namespace presets_test
