@@ -348,9 +348,8 @@ TEST (KnobInteraction, KnobMoveIsUndoable)
 
     knob->slider->setValue (80.0, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (h.parameterValue ("treble"), 80.0f);
-    pumpMessages (200); // the parameter tree records the change on its own timer
-
-    ASSERT_TRUE (h.processor->undoManager.canUndo());
+    // The parameter tree records the change in the history on its own timer.
+    ASSERT_TRUE (quorvex_test::pumpUntil ([&h] { return h.processor->undoManager.canUndo(); }));
     EXPECT_TRUE (h.processor->undoManager.undo());
     pumpMessages();
 
@@ -445,8 +444,7 @@ TEST (KnobWithoutStrip, PlainSliderWithValueBubbleWhilePressed)
 
     slider.mouseUp (makeMouseEvent (slider, centre, centre));
     EXPECT_NE (cmn::ParamRotaryKnob::popupDisplay, nullptr);
-    pumpMessages (300);
-    EXPECT_EQ (cmn::ParamRotaryKnob::popupDisplay, nullptr);
+    EXPECT_TRUE (quorvex_test::pumpUntil ([] { return cmn::ParamRotaryKnob::popupDisplay == nullptr; }));
 
     // Destroying any knob removes a bubble that is showing.
     slider.mouseDown (makeMouseEvent (slider, centre, centre));
