@@ -550,7 +550,7 @@ void PluginProcessor::restoreState (const juce::XmlElement& xml)
         // A uid longer than any the presets make counts as missing: saved again, it could make a
         // block the reader refuses.
         const auto uid = other->getStringAttribute ("preset_uid");
-        setPresetGuid (uid.length() <= maximumUidLength ? uid : juce::String());
+        setPresetGuid (isUidKept (uid) ? uid : juce::String());
         const auto editorWidth = other->hasAttribute ("wnd.x") ? readStoredEditorDimension (*other, "wnd.x") : noStoredEditorSize;
         const auto editorHeight = other->hasAttribute ("wnd.y") ? readStoredEditorDimension (*other, "wnd.y") : noStoredEditorSize;
         setEditorSize (editorWidth, editorHeight);

@@ -102,6 +102,9 @@ juce::String takeOutsideText (const juce::String& text, int maximumCharacters);
 // reader refuses.
 constexpr int maximumUidLength = 64;
 
+// Whether a uid from outside is kept; one that is not counts as missing.
+inline bool isUidKept (const juce::String& uid) { return uid.length() <= maximumUidLength; }
+
 // An integer as the framework reads it (white space, an optional minus, decimal digits),
 // held at the limits of 64 bits instead of wrapping.
 juce::int64 readIntegerText (const juce::String& text) noexcept;

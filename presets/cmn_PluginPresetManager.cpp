@@ -325,7 +325,7 @@ void takePresetIdentity (juce::XmlElement& root)
     const auto& uidAttr = PluginPresetManager::presetGuidAttr;
     const auto& nameAttr = PluginPresetManager::presetNameAttr;
 
-    if (root.getStringAttribute (uidAttr).length() > PluginPresetManager::maximumUidLength)
+    if (! isUidKept (root.getStringAttribute (uidAttr)))
         root.removeAttribute (uidAttr);
 
     if (root.hasAttribute (nameAttr))
