@@ -5,7 +5,6 @@
 #include "cmn_XmlReader.h"
 
 #include <cmath>
-#include <cstdlib>
 
 namespace
 {
@@ -164,6 +163,47 @@ long double QuorvexProcessor::runBandFilter (Band band, long double u, long doub
 }
 
 //==============================================================================
+void QuorvexProcessor::RuntimeRandom::seed (unsigned int newSeed) noexcept
+{
+    constexpr juce::int32 modulus = 2147483647, multiplier = 16807;
+    constexpr juce::int32 quotient = modulus / multiplier, remainder = modulus % multiplier; // Schrage's split
+
+    auto word = (juce::int32) (newSeed == 0 ? 1u : newSeed);
+    table[0] = (juce::uint32) word;
+
+    // word = 16807 · word mod (2^31 - 1), without overflowing 32 bits.
+    for (int i = 1; i < degree; ++i)
+    {
+        const auto hi = word / quotient, lo = word % quotient;
+        word = multiplier * lo - remainder * hi;
+
+        if (word < 0)
+            word += modulus;
+
+        table[i] = (juce::uint32) word;
+    }
+
+    front = separation;
+    rear = 0;
+
+    for (int i = 0; i < discardedOutputs; ++i)
+        next();
+}
+
+int QuorvexProcessor::RuntimeRandom::next() noexcept
+{
+    const auto value = table[front] += table[rear];
+
+    if (++front == degree)
+        front = 0;
+
+    if (++rear == degree)
+        rear = 0;
+
+    return (int) (value >> 1);
+}
+
+//==============================================================================
 QuorvexProcessor::QuorvexProcessor()
 {
     // The map never changes shape after construction: resolve the entries once, so the
@@ -262,7 +302,7 @@ void QuorvexProcessor::handleProcessBlock (juce::AudioBuffer<float>& buffer, juc
         for (int c = 0; c < numChannels; ++c)
         {
             const auto e = singleExponent (x[c]);
-            const auto r = std::rand();
+            const auto r = noiseRandom.next();
             const double noise = std::ldexp (1.0, e + exponentOffset) * ((double) r / noiseScale);
             x[c] = x[c] + (noise - *prevNoise[c]);
             *prevNoise[c] = noise;

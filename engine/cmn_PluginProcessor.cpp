@@ -234,6 +234,18 @@ void PluginProcessor::releaseResources()
 
 void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    render (buffer, midi, false);
+}
+
+// The host's own bypass: the same render with the chain skipped, whatever the "bypass"
+// parameter says.
+void PluginProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    render (buffer, midi, true);
+}
+
+void PluginProcessor::render (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassedByHost)
+{
     const juce::ScopedNoDenormals noDenormals;
     const auto numSamples = buffer.getNumSamples();
 
@@ -254,7 +266,8 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     for (int channel = 0; channel < numInputChannels; ++channel)
         inputCopy.copyFrom (channel, 0, buffer, channel, 0, numSamples);
 
-    const auto bypassed = bypassRawValue != nullptr && bypassRawValue->load (std::memory_order_relaxed) > bypassThreshold;
+    const auto bypassed = bypassedByHost
+                          || (bypassRawValue != nullptr && bypassRawValue->load (std::memory_order_relaxed) > bypassThreshold);
 
     if (! bypassed)
         handleProcessBlock (buffer, midi);
@@ -282,18 +295,21 @@ void PluginProcessor::feedAnalysers (const juce::AudioBuffer<float>& output) noe
     outputAnalyser.addAudioData (output, output.getNumChannels());
 }
 
-void PluginProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
-{
-    processBlock (buffer, midi);
-}
-
 double PluginProcessor::getTailLengthSeconds() const { return 0.0; }
 bool PluginProcessor::acceptsMidi() const { return false; }
 bool PluginProcessor::producesMidi() const { return false; }
 bool PluginProcessor::isMidiEffect() const { return false; }
 
+// JUCE's LV2 wrapper writes the host's "enabled" port into the bypass parameter at the start
+// of every block, which would undo the "bypass" parameter that the LV2 description also
+// publishes as a parameter of its own (the editor's switch, host automation, a restored
+// state). In LV2 the processor names no bypass parameter: the wrapper then leaves "bypass"
+// alone and calls processBlockBypassed while the host disables the plug-in.
 juce::AudioProcessorParameter* PluginProcessor::getBypassParameter() const
 {
+    if (wrapperType == wrapperType_LV2)
+        return nullptr;
+
     for (auto* p : getParameters())
         if (parameterIdOf (p) == bypassParamId)
             return p;

@@ -193,6 +193,9 @@ protected:
     ParamSmoothedValue* findSmoothedValue (const juce::String& paramID) noexcept;
 
 private:
+    // The fixed render order; the chain is skipped when the host bypasses the processor or
+    // the "bypass" parameter is on.
+    void render (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassedByHost);
     void takePublishedSmoothingTargets (int numSamples) noexcept;
     void publishSmoothingTargetsNow();
     void setParametersFrom (const juce::ValueTree& params);

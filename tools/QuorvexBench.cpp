@@ -1,5 +1,6 @@
 // quorvex_bench: processBlock throughput of the in-process processor at 48 kHz stereo,
-// against the bypassed processBlock measured in the same run, and the chain's
+// against the bypassed processBlock measured in the same run; several instances each
+// rendering on its own thread, against one instance in the same run; and the chain's
 // extended-precision sines against faster candidates. A measurement, not a test.
 
 #include "QuorvexPluginHost.h"
@@ -8,12 +9,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstring>
 #include <iomanip>
 #include <iostream>
 #include <map>
 #include <random>
 #include <set>
+#include <thread>
+#include <utility>
 
 namespace
 {
@@ -22,6 +26,7 @@ constexpr int numChannels = 2;
 constexpr int signalSeconds = 2;
 constexpr int numSineArguments = 4096;
 constexpr int numVerifiedArguments = 2000000;
+constexpr int parallelBlockSize = 512;
 
 void runProcessBlock (benchmark::State& state, bool bypassed)
 {
@@ -62,6 +67,91 @@ void BM_ProcessBlockBypassed (benchmark::State& state) { runProcessBlock (state,
 
 BENCHMARK (BM_ProcessBlock)->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_ProcessBlockBypassed)->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);
+
+//==============================================================================
+// N instances, each rendering the whole bass line on a thread of its own, as a host runs
+// instances on parallel audio threads. The time of one iteration is from the moment all
+// threads are released until the last one has finished; the speed is per instance.
+class ParallelInstances
+{
+public:
+    explicit ParallelInstances (int numInstances)
+        : source (QuorvexTestSignals::makeBassLine (sampleRate, numChannels, signalSeconds))
+    {
+        for (int i = 0; i < numInstances; ++i)
+        {
+            auto& instance = instances.emplace_back();
+            instance.processor = QuorvexPluginHost::createInProcess();
+            QuorvexPluginHost::prepareForRender (*instance.processor, sampleRate, parallelBlockSize, numChannels);
+            instance.audio.makeCopyOf (source);
+        }
+    }
+
+    ~ParallelInstances()
+    {
+        for (auto& instance : instances)
+            instance.processor->releaseResources();
+    }
+
+    // Renders once on every instance at the same time; returns the wall time in seconds.
+    double renderAll()
+    {
+        std::atomic<int> ready { 0 };
+        std::atomic<bool> go { false };
+        std::vector<std::thread> threads;
+
+        for (auto& instance : instances)
+        {
+            instance.audio.makeCopyOf (source, true);
+            threads.emplace_back ([&instance, &ready, &go]
+            {
+                ready.fetch_add (1);
+
+                while (! go.load())
+                    std::this_thread::yield();
+
+                QuorvexPluginHost::render (*instance.processor, instance.audio, parallelBlockSize);
+            });
+        }
+
+        while (ready.load() < (int) threads.size())
+            std::this_thread::yield();
+
+        const auto start = juce::Time::getHighResolutionTicks();
+        go.store (true);
+
+        for (auto& thread : threads)
+            thread.join();
+
+        return juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start);
+    }
+
+    double audioSeconds() const { return source.getNumSamples() / sampleRate; }
+
+private:
+    struct Instance
+    {
+        std::unique_ptr<juce::AudioProcessor> processor;
+        juce::AudioBuffer<float> audio;
+    };
+
+    const juce::AudioBuffer<float> source;
+    std::vector<Instance> instances;
+};
+
+void BM_ParallelInstances (benchmark::State& state)
+{
+    ParallelInstances parallel ((int) state.range (0));
+
+    for (auto _ : state)
+        state.SetIterationTime (parallel.renderAll());
+
+    // Seconds of audio each instance renders per second of wall time.
+    state.counters["x_realtime"] = benchmark::Counter ((double) state.iterations() * parallel.audioSeconds(),
+                                                       benchmark::Counter::kIsRate);
+}
+
+BENCHMARK (BM_ParallelInstances)->Arg (1)->Arg (2)->Arg (4)->Arg (8)->UseManualTime()->Unit (benchmark::kMillisecond);
 
 //==============================================================================
 // Sine arguments in the ranges the chain's shapers produce; each has its own cost in glibc.
@@ -163,7 +253,7 @@ void printSineVerification()
     }
 }
 
-// Prints each run as usual and keeps the process-block figures for the closing summary.
+// Prints each run as usual and keeps the real-time multiples for the closing summaries.
 class SummaryReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -192,7 +282,14 @@ public:
 
     void printSummary() const
     {
-        std::cout << "\nprocessBlock at 48 kHz stereo, default parameters (multiple of real time):\n";
+        printProcessBlockSummary();
+        printParallelSummary();
+    }
+
+private:
+    void printProcessBlockSummary() const
+    {
+        bool headed = false;
 
         for (const auto* size : { "64", "512" })
         {
@@ -202,6 +299,9 @@ public:
             if (chain == realTimeMultiples.end() || bypass == realTimeMultiples.end())
                 continue;
 
+            if (! std::exchange (headed, true))
+                std::cout << "\nprocessBlock at 48 kHz stereo, default parameters (multiple of real time):\n";
+
             std::cout << "  block " << std::setw (3) << size << ": chain " << std::fixed << std::setprecision (1)
                       << chain->second << "x, bypassed " << bypass->second << "x; the chain takes "
                       << bypass->second / chain->second << " times as long as the bypassed block\n";
@@ -210,7 +310,30 @@ public:
         std::cout.unsetf (std::ios::fixed);
     }
 
-private:
+    void printParallelSummary() const
+    {
+        const auto one = realTimeMultiples.find ("BM_ParallelInstances/1/manual_time");
+
+        if (one == realTimeMultiples.end())
+            return;
+
+        std::cout << "\nInstances each rendering on its own thread, block " << parallelBlockSize
+                  << " (multiple of real time per instance):\n";
+
+        for (const auto* count : { "1", "2", "4", "8" })
+        {
+            const auto n = realTimeMultiples.find (std::string ("BM_ParallelInstances/") + count + "/manual_time");
+
+            if (n == realTimeMultiples.end())
+                continue;
+
+            std::cout << "  " << count << " instance(s): " << std::fixed << std::setprecision (1) << n->second
+                      << "x each; " << std::setprecision (2) << n->second / one->second << " of one instance's speed\n";
+        }
+
+        std::cout.unsetf (std::ios::fixed);
+    }
+
     std::map<std::string, double> realTimeMultiples;
     std::set<std::string> medians;
 };

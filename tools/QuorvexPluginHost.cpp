@@ -1,4 +1,5 @@
 #include "QuorvexPluginHost.h"
+#include "QuorvexProcessor.h"
 
 #include <cstdlib>
 
@@ -271,10 +272,17 @@ bool QuorvexPluginHost::prepareForRender (juce::AudioProcessor& processor, doubl
     settle (processor);
     prepareKeepingHostValues (processor, sampleRate, blockSize);
 
-    // One block hands the parameter values queued by the host to the plug-in.
-    juce::AudioBuffer<float> silence (numChannels, blockSize);
-    silence.clear();
-    render (processor, silence, blockSize);
+    // A block of no samples hands the parameter values queued by the host to the plug-in
+    // (VST3 hosts flush parameters so) without running the chain: no noise is drawn, and
+    // the render starts with the noise generator where a new instance has it.
+    juce::AudioBuffer<float> noAudio (numChannels, 0);
+    juce::MidiBuffer midi;
+
+    {
+        const juce::ScopedLock lock (processor.getCallbackLock());
+        processor.processBlock (noAudio, midi);
+    }
+
     settle (processor);
 
     // A fresh prepare resets the chain and starts every smoothed value at its target.
@@ -295,6 +303,17 @@ bool QuorvexPluginHost::prepareFreshStart (juce::AudioProcessor& processor, doub
     processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
     processor.prepareToPlay (sampleRate, blockSize);
     settle (processor);
+    return true;
+}
+
+bool QuorvexPluginHost::seedNoise (juce::AudioProcessor& processor, unsigned int seed)
+{
+    auto* ours = dynamic_cast<QuorvexProcessor*> (&processor);
+
+    if (ours == nullptr)
+        return false;
+
+    ours->noiseRandom.seed (seed);
     return true;
 }
 

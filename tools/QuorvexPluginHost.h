@@ -37,8 +37,9 @@ public:
 
     // Brings the processor to the same starting point in every host: chooses the layout
     // (mono or stereo on both sides), delivers pending parameter values to the plug-in,
-    // lets its message thread publish them, then prepares it afresh. Returns false if the
-    // processor refuses the layout.
+    // lets its message thread publish them, then prepares it afresh. Nothing is rendered, so
+    // the chain's noise generator stands where it stood. Returns false if the processor
+    // refuses the layout.
     static bool prepareForRender (juce::AudioProcessor& processor, double sampleRate, int blockSize,
                                   int numChannels);
 
@@ -50,6 +51,11 @@ public:
     // processor just created in-process, before the message loop has run.
     static bool prepareFreshStart (juce::AudioProcessor& processor, double sampleRate, int blockSize,
                                    int numChannels);
+
+    // Seeds the chain's noise generator of a processor created in this process, as srand()
+    // seeds the C runtime's. A hosted plug-in's generator cannot be reached from here: each
+    // new instance starts at the default seed (1). Returns false for a hosted plug-in.
+    static bool seedNoise (juce::AudioProcessor& processor, unsigned int seed);
 
     // Both sides mono or both stereo.
     static bool setLayout (juce::AudioProcessor& processor, int numChannels);

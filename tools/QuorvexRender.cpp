@@ -30,10 +30,13 @@ Options:
                        (Drive, Input; any case). <v> is the NORMALISED value 0..1:
                        drive=0.8 puts the 0..100 Drive knob at 80, bypass=1 is on
                        (bypass is the host's bypass control: in LV2 the "enabled" port,
-                       which overrides the bypass parameter on every block),
+                       beside the plug-in's own Bypass parameter, which its URI sets),
                        in_level and out_level are already 0..1 slider positions.
-  --seed <n>           seed of the C runtime's random generator right before the render
-                       (default 1), so that renders repeat sample for sample
+  --seed <n>           seed of the chain's noise generator right before the render
+                       (default 1: a new instance's own). Renders repeat sample for
+                       sample. A hosted plug-in's generator cannot be reached: with
+                       --plugin only the default seed renders, as every new instance
+                       starts at it.
   --bits <16|24|32>    output sample format; 32 is 32-bit float (default 32)
   --fresh-start        start the in-process processor as a freshly created instance
                        may start: prepared before its first parameter update. Its values
@@ -152,6 +155,10 @@ Options parseArguments (const juce::StringArray& args)
 
     if (options.freshStart && options.plugin.isNotEmpty())
         fail ("--fresh-start applies to the in-process processor only");
+
+    if (options.seed != defaultSeed && options.plugin.isNotEmpty())
+        fail ("--seed applies to the in-process processor only (a hosted plug-in starts at seed "
+              + juce::String (defaultSeed) + ")");
 
     if (files.size() != 2)
         fail ("needs an input and an output file (see --help)");
@@ -274,7 +281,7 @@ int run (const Options& options)
             fail ("the plug-in refuses both mono and stereo");
     }
 
-    std::srand ((unsigned int) options.seed);
+    QuorvexPluginHost::seedNoise (*processor, (unsigned int) options.seed);
     const auto start = juce::Time::getHighResolutionTicks();
     QuorvexPluginHost::render (*processor, audio, options.blockSize);
     const auto seconds = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start);

@@ -98,7 +98,7 @@ Render render (const Settings& settings, SineMode mode, int runs)
         QuorvexPluginHost::prepareForRender (*processor, sampleRate, blockSize, numChannels);
         result.audio = QuorvexTestSignals::makeBassLine (sampleRate, numChannels, signalSeconds);
 
-        std::srand (1);
+        QuorvexPluginHost::seedNoise (*processor, 1);
         sineMode = mode;
         const auto start = juce::Time::getHighResolutionTicks();
         QuorvexPluginHost::render (*processor, result.audio, blockSize);

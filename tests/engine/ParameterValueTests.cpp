@@ -107,7 +107,7 @@ juce::AudioBuffer<float> render (const juce::String& id, std::optional<float> gi
     EngineHarness h;
     h.prepare (44100.0, blockSize);
     auto output = makeNoise (2, 4 * blockSize, 0.5f, 31);
-    std::srand (5);
+    h.processor.noiseRandom.seed (5);
 
     auto block = [&] (int index) {
         juce::AudioBuffer<float> part (output.getArrayOfWritePointers(), 2, index * blockSize, blockSize);

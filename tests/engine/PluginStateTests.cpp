@@ -671,7 +671,7 @@ void applyRestoredSettings (EngineHarness& h)
 juce::AudioBuffer<float> renderBlock (EngineHarness& h)
 {
     auto block = quorvex_test::makeNoise (2, 512, 0.5f, 21);
-    std::srand (3);
+    h.processor.noiseRandom.seed (3);
     h.process (block);
     return block;
 }

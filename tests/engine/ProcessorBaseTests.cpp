@@ -212,6 +212,28 @@ TEST (ProcessorDescription, NameMidiTailProgramsAndBypassParameter)
     EXPECT_EQ (p.getBypassParameter(), p.valueTreeState.getParameter ("bypass"));
 }
 
+// JUCE's LV2 wrapper would overwrite the bypass parameter with the host's "enabled" port on
+// every block: in LV2 the processor names none, and "bypass" stays a parameter like the others.
+TEST (ProcessorDescription, EveryFormatButLv2NamesTheBypassParameter)
+{
+    using Wrapper = juce::AudioProcessor::WrapperType;
+
+    for (auto wrapper : { Wrapper::wrapperType_Undefined, Wrapper::wrapperType_VST3, Wrapper::wrapperType_Standalone,
+                          Wrapper::wrapperType_LV2 })
+    {
+        juce::AudioProcessor::setTypeOfNextNewPlugin (wrapper);
+        QuorvexProcessor p;
+        juce::AudioProcessor::setTypeOfNextNewPlugin (Wrapper::wrapperType_Undefined);
+        SCOPED_TRACE (juce::AudioProcessor::getWrapperTypeDescription (wrapper));
+
+        auto* bypass = p.valueTreeState.getParameter ("bypass");
+        ASSERT_NE (bypass, nullptr);
+        EXPECT_EQ (p.getParameters().size(), 11);
+        EXPECT_EQ (p.getParameters()[1], bypass);
+        EXPECT_EQ (p.getBypassParameter(), wrapper == Wrapper::wrapperType_LV2 ? nullptr : bypass);
+    }
+}
+
 TEST (ProcessorBuses, OneStereoInputAndOutputBusByDefault)
 {
     EngineHarness h;
@@ -555,23 +577,60 @@ TEST (Bypass, OutputIsInputTimesInputGainTimesOutputGainAndTheChainStandsStill)
     EXPECT_NEAR (h.smoothed ("drive").value.getCurrentValue(), 50.0f + 10.0f * 30.0f / 2205.0f, 1e-4f);
 }
 
-TEST (Bypass, HostBypassCallRendersThroughTheSameParameterDrivenPath)
+// The host's own bypass (processBlockBypassed) renders what the "bypass" parameter renders:
+// the levels, meters and analysers run, the chain stands still, and the parameter is left
+// as it was. Once the host enables the processor again, the chain resumes where it stood.
+TEST (Bypass, HostBypassCallRendersTheBypassedPathAndLeavesTheParameterAlone)
 {
-    EngineHarness a, b;
-    a.prepare();
-    b.prepare();
+    EngineHarness byParameter, byHost;
 
-    auto input = makeNoise (2, 512, 0.5f, 11);
-    auto viaProcess = input, viaBypassed = input;
+    for (auto* h : { &byParameter, &byHost })
+    {
+        h->set ("in_level", 0.9f);  // 1.56545
+        h->set ("out_level", 0.5f); // 0.40444
+        h->set ("drive", 90.0f);
+        h->prepare();
+    }
+
+    byParameter.set ("bypass", 1.0f);
+
+    cmn::LevelMeasurer::Client parameterMeter, hostMeter;
+    byParameter.processor.outputLevelMeasurer->addClient (parameterMeter);
+    byHost.processor.outputLevelMeasurer->addClient (hostMeter);
+
+    const auto input = makeNoise (2, 700, 0.5f, 11);
+    auto viaParameter = input, viaHost = input;
+    const auto ditherBefore = byHost.processor.ditherState;
+    const auto nextDraw = QuorvexProcessor::RuntimeRandom (byHost.processor.noiseRandom).next();
     juce::MidiBuffer midi;
 
-    std::srand (5);
-    a.processor.processBlock (viaProcess, midi);
-    std::srand (5);
-    b.processor.processBlockBypassed (viaBypassed, midi);
+    byParameter.processInBlocks (viaParameter, { 256 });
 
-    EXPECT_TRUE (quorvex_test::bitIdentical (viaProcess, viaBypassed));
-    EXPECT_FALSE (quorvex_test::bitIdentical (viaProcess, input));
+    for (int start = 0; start < input.getNumSamples(); start += 256)
+    {
+        juce::AudioBuffer<float> block (viaHost.getArrayOfWritePointers(), 2, start, juce::jmin (256, input.getNumSamples() - start));
+        byHost.processor.processBlockBypassed (block, midi);
+    }
+
+    EXPECT_TRUE (quorvex_test::bitIdentical (viaParameter, viaHost));
+    EXPECT_NEAR (viaHost.getSample (0, 500), input.getSample (0, 500) * 1.56545f * 0.40444f, 1e-5f); // levels only
+
+    for (int c = 0; c < 2; ++c)
+        EXPECT_EQ (hostMeter.levels[c], parameterMeter.levels[c]) << c;
+
+    EXPECT_TRUE (quorvex_test::bitIdentical (byParameter.processor.inputCopy, byHost.processor.inputCopy));
+
+    EXPECT_EQ (byHost.parameter ("bypass").getValue(), 0.0f);
+    EXPECT_EQ (byHost.processor.ditherState, ditherBefore);
+    EXPECT_EQ (byHost.processor.noiseRandom.next(), nextDraw); // no noise was drawn
+
+    auto resumed = input;
+    byHost.process (resumed);
+    EXPECT_FALSE (quorvex_test::bitIdentical (resumed, viaParameter));
+    EXPECT_NE (byHost.processor.ditherState, ditherBefore);
+
+    byParameter.processor.outputLevelMeasurer->removeClient (parameterMeter);
+    byHost.processor.outputLevelMeasurer->removeClient (hostMeter);
 }
 
 TEST (RenderOrder, InputCopyHoldsTheBlockAfterTheInputLevelAndFollowsItsShape)

@@ -39,8 +39,8 @@ float maxMagnitude (const juce::AudioBuffer<float>& buffer)
     return m;
 }
 
-// Renders the same input through a fresh prepared processor, with the process-wide
-// rand() sequence restarted so that the difference noise repeats.
+// Renders the same input through a fresh prepared processor, whose difference noise starts
+// at the default seed.
 juce::AudioBuffer<float> renderFresh (const juce::AudioBuffer<float>& input, std::initializer_list<int> blockSizes,
                                       int layoutChannels = 2)
 {
@@ -48,7 +48,6 @@ juce::AudioBuffer<float> renderFresh (const juce::AudioBuffer<float>& input, std
     h.useChannels (layoutChannels);
     h.prepare();
     auto buffer = input;
-    std::srand (1);
     h.processInBlocks (buffer, blockSizes);
     return buffer;
 }
@@ -626,12 +625,12 @@ TEST (SignalChain, WholeBlocksMatchTheStepByStepReferenceBitForBit)
         });
 
         auto rendered = input;
-        std::srand (12);
+        h.processor.noiseRandom.seed (12);
         h.processInBlocks (rendered, { 512, 77 });
 
         auto expected = input;
         ReferenceChain reference;
-        std::srand (12);
+        std::srand (12); // the reference draws from the runtime's rand(), the processor from its own generator
 
         for (int i = 0; i < expected.getNumSamples(); ++i)
             reference.process (settings, expected.getWritePointer (0) + i,
@@ -668,7 +667,7 @@ TEST (ChainInvariance, ParameterRampsRunOnAcrossBlockBoundaries)
         h.set ("bass", 10.0f);
         h.set ("out_level", 0.3f);
         auto buffer = makeNoise (2, 5000, 0.6f, 23);
-        std::srand (2);
+        h.processor.noiseRandom.seed (2);
         h.processInBlocks (buffer, blockSizes);
         return buffer;
     };
@@ -713,12 +712,12 @@ TEST (ChainInvariance, RePrepareAtAnyRateRestartsFromTheSameState)
 
     h.prepare (44100.0, 512);
     auto first = input;
-    std::srand (4);
+    h.processor.noiseRandom.seed (4);
     h.processInBlocks (first, { 512 });
 
     h.prepare (96000.0, 128);
     auto second = input;
-    std::srand (4);
+    h.processor.noiseRandom.seed (4);
     h.processInBlocks (second, { 128 });
 
     EXPECT_TRUE (bitIdentical (first, second));
@@ -744,13 +743,13 @@ TEST (ChainInvariance, BufferWithoutChannelsAdvancesTheStateLikeSilence)
     withoutChannels.prepare();
     withSilence.prepare();
 
-    std::srand (6);
+    withoutChannels.processor.noiseRandom.seed (6);
     juce::AudioBuffer<float> empty (0, 300);
     withoutChannels.process (empty);
     auto a = next;
     withoutChannels.process (a);
 
-    std::srand (6);
+    withSilence.processor.noiseRandom.seed (6);
     auto silence = makeConstant (2, 300, 0.0f);
     withSilence.process (silence);
     auto b = next;
@@ -771,7 +770,7 @@ TEST (ChainInvariance, ZeroLengthBlocksChangeNothing)
     const auto flip = h.processor.flip;
     const auto drive = h.smoothed ("drive").value.getCurrentValue();
 
-    std::srand (8);
+    h.processor.noiseRandom.seed (8);
 
     for (int channels : { 0, 1, 2 })
     {
@@ -779,9 +778,9 @@ TEST (ChainInvariance, ZeroLengthBlocksChangeNothing)
         h.process (empty);
     }
 
-    const auto nextDraw = std::rand();
-    std::srand (8);
-    EXPECT_EQ (nextDraw, std::rand()); // the difference noise drew nothing
+    const auto nextDraw = h.processor.noiseRandom.next();
+    h.processor.noiseRandom.seed (8);
+    EXPECT_EQ (nextDraw, h.processor.noiseRandom.next()); // the difference noise drew nothing
     EXPECT_EQ (h.processor.ditherState, dither);
     EXPECT_EQ (h.processor.flip, flip);
     EXPECT_EQ (h.smoothed ("drive").value.getCurrentValue(), drive);

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <atomic>
 #include <cstdlib>
+#include <thread>
 
 namespace
 {
@@ -17,7 +19,6 @@ constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
 constexpr int numChannels = 2;
 constexpr int numSamples = 36000; // not a whole number of blocks
-constexpr unsigned int renderSeed = 1;
 
 // Normalised values, parameter id first.
 using Settings = std::vector<std::pair<juce::String, float>>;
@@ -70,10 +71,12 @@ void applySettings (juce::AudioProcessor& processor, const Settings& settings)
     }
 }
 
-juce::AudioBuffer<float> renderSeeded (juce::AudioProcessor& processor, unsigned int seed)
+// Each instance draws its difference noise from a generator of its own, which starts at the
+// same seed in every new instance and which nothing before the render has drawn from (the
+// host's preparation renders nothing): renders of fresh instances compare sample for sample.
+juce::AudioBuffer<float> renderTestSignal (juce::AudioProcessor& processor)
 {
     auto audio = makeTestSignal();
-    std::srand (seed);
     QuorvexPluginHost::render (processor, audio, blockSize);
     return audio;
 }
@@ -141,13 +144,27 @@ protected:
         auto processor = QuorvexPluginHost::createInProcess();
         applySettings (*processor, settings);
         EXPECT_TRUE (QuorvexPluginHost::prepareForRender (*processor, sampleRate, blockSize, numChannels));
-        return renderSeeded (*processor, renderSeed);
+        return renderTestSignal (*processor);
     }
 
-    juce::AudioBuffer<float> renderHosted (juce::AudioProcessor& instance, unsigned int seed = renderSeed)
+    juce::AudioBuffer<float> renderHosted (juce::AudioProcessor& instance)
     {
         EXPECT_TRUE (QuorvexPluginHost::prepareForRender (instance, sampleRate, blockSize, numChannels));
-        return renderSeeded (instance, seed);
+        return renderTestSignal (instance);
+    }
+
+    // The plug-in's own "bypass" parameter as the host sees it: VST3 publishes it under the
+    // number of its id, LV2 under its URI.
+    juce::AudioProcessorParameter* findOwnBypass (juce::AudioProcessor& instance) const
+    {
+        const auto id = GetParam().newInstanceOnPrepare ? "des:" + host_test::lv2PluginUri + ":bypass"
+                                                        : QuorvexPluginHost::getVst3ParameterId ("bypass");
+
+        for (auto* p : instance.getParameters())
+            if (QuorvexPluginHost::getParameterId (*p) == id)
+                return p;
+
+        return nullptr;
     }
 
     host_test::ScopedTemporaryHome home;
@@ -230,8 +247,8 @@ TEST_P (HostedPlugin, OffersABypassControlToTheHost)
     auto* bypass = instance->getBypassParameter();
     ASSERT_NE (bypass, nullptr);
 
-    // VST3 flags our own "bypass"; LV2 offers the "enabled" port, which the wrapper
-    // copies into "bypass" on every block.
+    // VST3 flags our own "bypass"; LV2 offers the "enabled" port beside it, which the
+    // wrapper turns into the processor's bypassed render.
     EXPECT_EQ (QuorvexPluginHost::getParameterId (*bypass),
                GetParam().newInstanceOnPrepare ? juce::String ("sym:enabled") : QuorvexPluginHost::getVst3ParameterId ("bypass"));
     EXPECT_EQ (bypass->getValue(), 0.0f);
@@ -262,19 +279,108 @@ TEST_P (HostedPlugin, RendersExactlyLikeTheInProcessProcessor)
     }
 }
 
-TEST_P (HostedPlugin, DrawsItsNoiseFromTheProcessRandomGenerator)
+// Every way to bypass, in every format: the plug-in's own "bypass" parameter (the editor's
+// switch and host automation set it; a restored state carries it) and the host's own bypass
+// control. Each renders exactly the in-process processor's bypassed output, and the own
+// parameter reads back what was set.
+TEST_P (HostedPlugin, BypassesByItsOwnParameterByTheHostsControlAndByARestoredState)
 {
-    // The chain's difference noise calls rand(); the plug-in binary shares this process's
-    // C runtime, so seeding here repeats a hosted render exactly.
-    const auto instance = loadHosted();
-    ASSERT_NE (instance, nullptr);
+    const Settings levels { { "in_level", 0.9f }, { "out_level", 0.5f }, { "drive", 0.9f } };
+    auto bypassedSettings = levels;
+    bypassedSettings.push_back ({ "bypass", 1.0f });
+    const auto expected = renderInProcess (bypassedSettings);
+    ASSERT_FALSE (buffersEqual (expected, renderInProcess (levels))); // bypassing shows
 
-    const auto first = renderHosted (*instance, renderSeed);
-    const auto again = renderHosted (*instance, renderSeed);
-    const auto otherSeed = renderHosted (*instance, renderSeed + 1);
+    // A state saved by an instance whose own bypass is on.
+    juce::MemoryBlock bypassedState;
+    {
+        const auto source = loadHosted();
+        ASSERT_NE (source, nullptr);
+        applySettings (*source, levels);
+        auto* ownBypass = findOwnBypass (*source);
+        ASSERT_NE (ownBypass, nullptr);
+        QuorvexPluginHost::setNormalised (*ownBypass, 1.0f);
+        QuorvexPluginHost::prepareForRender (*source, sampleRate, blockSize, numChannels);
+        source->getStateInformation (bypassedState);
+    }
 
-    EXPECT_TRUE (buffersEqual (first, again));
-    EXPECT_FALSE (buffersEqual (first, otherSeed));
+    const struct
+    {
+        const char* name;
+        void (*bypass) (juce::AudioPluginInstance&, juce::AudioProcessorParameter& ownBypass, const juce::MemoryBlock& state);
+        bool byHostControl;
+    } cases[] = {
+        { "own parameter", [] (auto&, auto& own, auto&) { QuorvexPluginHost::setNormalised (own, 1.0f); }, false },
+        { "host's bypass control",
+          [] (auto& instance, auto&, auto&) { QuorvexPluginHost::setNormalised (*instance.getBypassParameter(), 1.0f); },
+          true },
+        { "restored state",
+          [] (auto& instance, auto&, auto& state) { instance.setStateInformation (state.getData(), (int) state.getSize()); },
+          false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto instance = loadHosted();
+        ASSERT_NE (instance, nullptr);
+        applySettings (*instance, levels);
+        auto* ownBypass = findOwnBypass (*instance);
+        ASSERT_NE (ownBypass, nullptr);
+        auto* hostBypass = instance->getBypassParameter();
+        ASSERT_NE (hostBypass, nullptr);
+
+        c.bypass (*instance, *ownBypass, bypassedState);
+        EXPECT_TRUE (buffersEqual (expected, renderHosted (*instance)));
+
+        // VST3's host control is the own parameter; LV2's "enabled" port leaves it alone.
+        const auto ownBypassOn = ! c.byHostControl || hostBypass == ownBypass;
+        EXPECT_EQ (ownBypass->getValue(), ownBypassOn ? 1.0f : 0.0f);
+    }
+}
+
+// Each instance draws its difference noise from its own generator: instances rendering at
+// once on threads of their own each render what a lone in-process processor renders, and the
+// host's use of the C runtime's generator changes nothing.
+TEST_P (HostedPlugin, InstancesOnTheirOwnThreadsEachRenderAsALoneProcessor)
+{
+    const auto expected = renderInProcess (drivenSettings);
+    constexpr int numInstances = 3;
+    std::vector<std::unique_ptr<juce::AudioPluginInstance>> instances;
+    std::vector<juce::AudioBuffer<float>> outputs ((size_t) numInstances, makeTestSignal());
+
+    for (int i = 0; i < numInstances; ++i)
+    {
+        instances.push_back (loadHosted());
+        ASSERT_NE (instances.back(), nullptr);
+        applySettings (*instances.back(), drivenSettings);
+        ASSERT_TRUE (QuorvexPluginHost::prepareForRender (*instances.back(), sampleRate, blockSize, numChannels));
+    }
+
+    std::srand (2);
+    std::atomic<int> ready { 0 };
+    std::vector<std::thread> threads;
+
+    for (int i = 0; i < numInstances; ++i)
+        threads.emplace_back ([&, i] {
+            ready.fetch_add (1);
+
+            while (ready.load() < numInstances)
+                std::this_thread::yield();
+
+            QuorvexPluginHost::render (*instances[(size_t) i], outputs[(size_t) i], blockSize);
+        });
+
+    for (auto& t : threads)
+        t.join();
+
+    for (int i = 0; i < numInstances; ++i)
+        EXPECT_TRUE (buffersEqual (expected, outputs[(size_t) i])) << "instance " << i;
+
+    // The generator runs on across a prepare, as the runtime's did; JUCE's LV2 hosting makes
+    // a new instance on every prepare, which starts at the seed again.
+    const auto again = renderHosted (*instances.front());
+    EXPECT_EQ (buffersEqual (expected, again), GetParam().newInstanceOnPrepare);
 }
 
 TEST_P (HostedPlugin, RestoresItsStateThroughTheWrapper)
