@@ -221,8 +221,8 @@ juce::AudioProcessorParameter* QuorvexPluginHost::findParameter (juce::AudioProc
         return nullptr;
     };
 
-    // The host's bypass control: in LV2 it is the plug-in's "enabled" port, which JUCE's
-    // LV2 wrapper copies into the bypass parameter on every block.
+    // The host's bypass control: in LV2 it is the plug-in's "enabled" port, beside the
+    // plug-in's own "bypass" parameter (found by its URI).
     if (idOrName == "bypass")
         if (auto* p = processor.getBypassParameter())
             return p;
