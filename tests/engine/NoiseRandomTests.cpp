@@ -139,6 +139,7 @@ TEST (NoiseConcurrency, InstancesOnTheirOwnThreadsEachRenderAsALoneInstance)
 
         std::atomic<int> ready { 0 };
         std::atomic<bool> rendering { true };
+        std::atomic<int> lastRuntimeDraw { -1 }; // keeps the other user's draws
         const auto waitForAll = [&] {
             ready.fetch_add (1);
 
@@ -149,12 +150,11 @@ TEST (NoiseConcurrency, InstancesOnTheirOwnThreadsEachRenderAsALoneInstance)
         std::thread otherUser ([&] {
             waitForAll();
             unsigned int seed = 0;
-            volatile int drawn = 0;
 
             while (rendering.load())
             {
                 std::srand (++seed);
-                drawn = std::rand();
+                lastRuntimeDraw.store (std::rand(), std::memory_order_relaxed);
             }
         });
 
