@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <iterator>
+#include <memory>
 #include <unistd.h>
 
 namespace cmn
@@ -71,7 +73,7 @@ public:
     }
 
 private:
-    // SIGTERM (sent at log-out and shut-down) and SIGHUP (its terminal closed) end the app
+    // SIGTERM (sent at log-out and shut-down) and SIGHUP (the terminal that started it closed) end the app
     // in order, as an interrupt does, so the plug-in state and the settings are saved.
     // The handler only writes a byte to a pipe; the message thread reads it and asks for
     // the quit. Signals that arrive once the quit is under way change nothing.
