@@ -130,10 +130,11 @@ public:
 
 private:
     void appendMainMenuItems();
-
-    bool limitingSize = false;
     // The spectrum view, or the editor while there is none.
     const juce::Component& getControlPanelAreaComponent() const;
+
+    // Set while a display, not the user, sizes the editor.
+    bool limitingSize = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEditor)
 };

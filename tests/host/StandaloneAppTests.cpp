@@ -496,33 +496,49 @@ TEST (StandaloneApp, EveryQuitSignalKeepsTheEditsForTheNextStart)
 
 // An editor size stored on a large monitor, opened on a smaller screen: the window opens
 // inside the screen, the editor as large as the screen allows, and the stored size stays
-// for the larger monitor.
+// for the larger monitor. On a screen too small for the editor's minimum the window starts
+// at the screen's top left, so its title bar stays on it.
 TEST (StandaloneApp, OpensItsWindowInsideASmallerScreenAndKeepsTheStoredSize)
 {
     const auto app = host_test::getStandaloneApp();
     ASSERT_TRUE (app.existsAsFile()) << app.getFullPathName();
 
-    const auto screen = juce::Rectangle<int> (1600, 1000);
-    const PrivateXServer server (screen.getWidth(), screen.getHeight());
-    ASSERT_TRUE (server.name.isNotEmpty()) << "Xvfb did not start";
-
-    // What the window adds around the editor: title bar and border.
-    juce::Point<int> frame;
+    // What the window adds around the editor (title bar and border), and the editor's minimum.
+    juce::Point<int> frame, minimum;
     {
         cmn::StndlPluginHolder holder (cmn::StndlPluginHolder::createStandaloneProcessor(), nullptr, {}, false);
         cmn::StndlPluginMainWnd window (holder);
-        frame = { window.getWidth() - window.getClientWnd()->getWidth(), window.getHeight() - window.getClientWnd()->getHeight() };
+        auto* editor = window.getClientWnd()->getEditor();
+        frame = { window.getWidth() - editor->getWidth(), window.getHeight() - editor->getHeight() };
+        minimum = { editor->getConstrainer()->getMinimumWidth(), editor->getConstrainer()->getMinimumHeight() };
     }
+
+    const auto large = juce::Rectangle<int> (1600, 1000);
+    const auto tiny = juce::Rectangle<int> (800, 400);
+    ASSERT_GT (minimum.x, tiny.getWidth());
+    ASSERT_GT (minimum.y, tiny.getHeight());
 
     const struct
     {
+        juce::Rectangle<int> screen;
         int storedWidth, storedHeight;
-    } cases[] = { { 3000, 2500 }, { 3000, 700 }, { 1000, 2500 }, { 1000, 700 } };
+        juce::Rectangle<int> expectedWindow;
+    } cases[] = {
+        { large, 3000, 2500, large },
+        { large, 3000, 700, juce::Rectangle<int> (1600, 700 + frame.y).withCentre (large.getCentre()) },
+        { large, 1000, 2500, juce::Rectangle<int> (1000 + frame.x, 1000).withCentre (large.getCentre()) },
+        { large, 1000, 700, juce::Rectangle<int> (1000 + frame.x, 700 + frame.y).withCentre (large.getCentre()) },
+        { tiny, 3000, 2500, { minimum.x + frame.x, minimum.y + frame.y } },
+    };
 
     for (const auto& c : cases)
     {
-        const auto name = juce::String (c.storedWidth) + " x " + juce::String (c.storedHeight);
+        const auto name = "stored-" + juce::String (c.storedWidth) + "x" + juce::String (c.storedHeight) + "-on-"
+                          + juce::String (c.screen.getWidth()) + "x" + juce::String (c.screen.getHeight());
         SCOPED_TRACE (name);
+        const PrivateXServer server (c.screen.getWidth(), c.screen.getHeight());
+        ASSERT_TRUE (server.name.isNotEmpty()) << "Xvfb did not start";
+
         const host_test::ScopedTemporaryHome home;
         const auto log = home.folder.getChildFile ("standalone.log");
         const auto settingsFile = settingsFileIn (home);
@@ -543,13 +559,9 @@ TEST (StandaloneApp, OpensItsWindowInsideASmallerScreenAndKeepsTheStoredSize)
             const auto window = waitForTheWindow (child, server.name);
             ASSERT_FALSE (window.isEmpty()) << "no window; the app " << child.describeEnd() << ":\n" << log.loadFileAsString();
 
-            const auto shot = screenshotFile ("standalone-stored-" + juce::String (c.storedWidth) + "x"
-                                              + juce::String (c.storedHeight) + "-on-1600x1000.png");
+            const auto shot = screenshotFile ("standalone-" + name + ".png");
             host_test::runProcess ({ "import", "-display", server.name, "-window", "root", shot.getFullPathName() });
-
-            EXPECT_TRUE (screen.contains (window)) << window.toString();
-            EXPECT_EQ (window.getWidth(), juce::jmin (screen.getWidth(), c.storedWidth + frame.x)) << window.toString();
-            EXPECT_EQ (window.getHeight(), juce::jmin (screen.getHeight(), c.storedHeight + frame.y)) << window.toString();
+            EXPECT_EQ (window, c.expectedWindow) << window.toString();
 
             kill (child.pid, SIGINT);
             ASSERT_TRUE (child.waitForExit()) << "the app did not quit";
@@ -557,6 +569,6 @@ TEST (StandaloneApp, OpensItsWindowInsideASmallerScreenAndKeepsTheStoredSize)
 
         const auto saved = restoreSavedState (*readSettings (settingsFile));
         ASSERT_NE (saved, nullptr);
-        EXPECT_EQ (saved->getEditorSize(), std::make_pair (c.storedWidth, c.storedHeight));
+        EXPECT_EQ (saved->getEditorSize(), std::make_pair (c.storedWidth, c.storedHeight)) << "the stored size changed";
     }
 }
