@@ -194,8 +194,44 @@ void PluginEditor::initialise()
         setResizeLimits (minimumWidth, minimumHeight, maximumEditorSize, maximumEditorSize);
     }
 
+    limitSizeToDisplay();
+
     versionChecker = std::make_unique<PluginLatestVersionChecker>();
     initialised = true;
+}
+
+juce::Rectangle<int> PluginEditor::getDisplayUserArea() const
+{
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto* display = getPeer() != nullptr ? displays.getDisplayForRect (getScreenBounds())
+                                               : displays.getPrimaryDisplay();
+    return display != nullptr ? display->userArea : juce::Rectangle<int>();
+}
+
+void PluginEditor::limitSizeTo (int maxWidth, int maxHeight)
+{
+    auto width = juce::jmin (getWidth(), maxWidth);
+    auto height = juce::jmin (getHeight(), maxHeight);
+
+    if (auto* limits = getConstrainer())
+    {
+        width = juce::jmax (width, limits->getMinimumWidth());
+        height = juce::jmax (height, limits->getMinimumHeight());
+    }
+
+    if (width == getWidth() && height == getHeight())
+        return;
+
+    const juce::ScopedValueSetter<bool> notTheUsersSize (limitingSize, true);
+    setSize (width, height);
+}
+
+void PluginEditor::limitSizeToDisplay()
+{
+    const auto area = getDisplayUserArea();
+
+    if (! area.isEmpty())
+        limitSizeTo (area.getWidth(), area.getHeight());
 }
 
 std::pair<int, int> PluginEditor::getDefaultEditorSize()
@@ -214,8 +250,9 @@ void PluginEditor::resized()
     const auto width = getWidth();
     const auto height = getHeight();
 
-    // Only sizes chosen after the second construction phase belong to the user.
-    if (initialised)
+    // Only sizes chosen after the second construction phase belong to the user, and none
+    // that a display imposes.
+    if (initialised && ! limitingSize)
         pluginProcessor.setEditorSize (width, height);
 
     auto rest = height;
@@ -402,6 +439,10 @@ void PluginEditor::setRenderEngine (int engine)
 void PluginEditor::parentHierarchyChanged()
 {
     setRenderEngine (getParentComponent() != nullptr ? coreGraphicsRenderEngine : noRenderEngine);
+
+    // Once on screen, the display under the window decides: it may be smaller than the main one.
+    if (initialised && getPeer() != nullptr)
+        limitSizeToDisplay();
 }
 
 //==============================================================================

@@ -61,8 +61,17 @@ public:
     virtual PluginControlPanel* createPluginCtrlPanel() = 0;
     virtual const std::vector<MainMenuHandler>& getMainMenuItems() const;
 
-    // Second construction phase: control panel, size limits, update checker.
+    // Second construction phase: control panel, size limits, update checker; the size
+    // taken from the processor is then limited to the display (see limitSizeToDisplay).
     void initialise();
+
+    // The user area of the display the editor is on: the display under its window once it
+    // is on screen, the main display before.
+    juce::Rectangle<int> getDisplayUserArea() const;
+    // Reduces the editor to at most maxWidth x maxHeight, never below its minimum size. The
+    // result is not stored as the user's size: the stored size stays for a larger display.
+    void limitSizeTo (int maxWidth, int maxHeight);
+    void limitSizeToDisplay();
     void updateControlPanelPosition();
     juce::Point<float> getControlPanelPosition (const juce::Point<int>& screenPoint) const;
     // Where the control panel may go: the spectrum view's bounds, or the whole editor while
@@ -123,6 +132,9 @@ private:
     void appendMainMenuItems();
     // The spectrum view, or the editor while there is none.
     const juce::Component& getControlPanelAreaComponent() const;
+
+    // Set while a display, not the user, sizes the editor.
+    bool limitingSize = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEditor)
 };

@@ -1,5 +1,6 @@
 #include "cmn_StndlPluginMainWnd.h"
 
+#include "cmn_PluginEditor.h"
 #include "cmn_PluginLookAndFeel.h"
 
 namespace cmn
@@ -32,7 +33,29 @@ StndlPluginMainWnd::StndlPluginMainWnd (StndlPluginHolder& holderToUse)
 
     setContentOwned (new StndlPluginClientWnd (holder), true);
     setResizable (false, false);
-    centreWithSize (getWidth(), getHeight());
+    placeOnScreen();
+}
+
+void StndlPluginMainWnd::placeOnScreen()
+{
+    // A window without a peer appears on the main display, as centreWithSize assumes.
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+
+    if (display == nullptr)
+    {
+        centreWithSize (getWidth(), getHeight());
+        return;
+    }
+
+    const auto area = display->userArea;
+
+    if (auto* client = getClientWnd())
+        if (auto* editor = dynamic_cast<PluginEditor*> (client->getEditor()))
+            editor->limitSizeTo (area.getWidth() - (getWidth() - client->getWidth()),
+                                 area.getHeight() - (getHeight() - client->getHeight()));
+
+    const auto centred = getLocalBounds().withCentre (area.getCentre());
+    setBounds (centred.withPosition (juce::jmax (centred.getX(), area.getX()), juce::jmax (centred.getY(), area.getY())));
 }
 
 StndlPluginMainWnd::~StndlPluginMainWnd() = default;

@@ -21,6 +21,10 @@ public:
     juce::TextButton audioSetupButton { "Audio setup..." };
 
 private:
+    // Opens inside the user area of the main display: the editor gives up what the window
+    // needs around it, and a window still too large keeps its title bar on the display.
+    void placeOnScreen();
+
     StndlPluginHolder& holder;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StndlPluginMainWnd)

@@ -53,12 +53,14 @@ TEST (EditorShellSize, StoredSizeOpensWithinTheLimits)
         int storedWidth, storedHeight, expectedWidth, expectedHeight;
     };
 
+    const auto display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+
     const Case cases[] = {
         { 800, 300, 973, 406 },   // below the minimum: enlarged
         { 900, 700, 973, 700 },   // narrower than the minimum only
         { 1200, 700, 1200, 700 }, // as stored
         { -1, 500, 973, 500 },    // one dimension missing: taken as zero, then enlarged
-        { 20000, 12000, 10000, 10000 }, // the limits constrain the opening size too
+        { 20000, 12000, display.getWidth(), display.getHeight() }, // beyond the limits and the display
     };
 
     for (const auto& c : cases)

@@ -1,26 +1,45 @@
-// Starts the built stand-alone app on the current X display, as a user would.
+// Starts the built stand-alone app on an X display, as a user would, works it through the
+// X server's test extension and ends it as a desktop or a terminal does.
 
 #include "HostTestHelpers.h"
+#include "MessageLoopSupport.h"
+
+#include "cmn_ParamRotaryKnob.h"
+#include "cmn_PluginControlPanel.h"
+#include "cmn_PluginEditor.h"
+#include "cmn_StndlPluginClientWnd.h"
+#include "cmn_StndlPluginHolder.h"
+#include "cmn_StndlPluginMainWnd.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <string>
 #include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 extern char** environ;
 
 namespace
 {
-constexpr int settleMilliseconds = 3000;
-constexpr int quitTimeoutMilliseconds = 10000;
+constexpr auto deadlineMs = quorvex_test::generousDeadlineMs;
+const juce::String appTitle { "Quorvex" };
 
-// The app as a child process with its output in a log file; killed if a test leaves it running.
+// The app as a child process with its output in a log file, on the given X display (the
+// test's own when empty); killed if a test leaves it running.
 class ChildApp
 {
 public:
-    ChildApp (const juce::File& app, const juce::File& logFile)
+    ChildApp (const juce::File& app, const juce::File& logFile, const juce::String& display = {})
     {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init (&actions);
@@ -28,9 +47,25 @@ public:
                                           O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_adddup2 (&actions, STDOUT_FILENO, STDERR_FILENO);
 
+        std::vector<std::string> environment;
+
+        for (auto** entry = environ; *entry != nullptr; ++entry)
+            if (display.isEmpty() || ! juce::String (*entry).startsWith ("DISPLAY="))
+                environment.emplace_back (*entry);
+
+        if (display.isNotEmpty())
+            environment.push_back (("DISPLAY=" + display).toStdString());
+
+        std::vector<char*> envp;
+
+        for (auto& entry : environment)
+            envp.push_back (entry.data());
+
+        envp.push_back (nullptr);
+
         const auto path = app.getFullPathName();
         char* argv[] = { const_cast<char*> (path.toRawUTF8()), nullptr };
-        started = posix_spawn (&pid, path.toRawUTF8(), &actions, nullptr, argv, environ) == 0;
+        started = posix_spawn (&pid, path.toRawUTF8(), &actions, nullptr, argv, envp.data()) == 0;
         posix_spawn_file_actions_destroy (&actions);
     }
 
@@ -55,17 +90,19 @@ public:
     }
 
     // Waits for the app to end; returns false on time-out.
-    bool waitForExit (int timeoutMs)
+    bool waitForExit() { return quorvex_test::pumpUntil ([this] { return ! isRunning(); }); }
+
+    bool exitedNormally() const { return exited && WIFEXITED (status) && WEXITSTATUS (status) == 0; }
+
+    juce::String describeEnd() const
     {
-        for (int waited = 0; waited < timeoutMs; waited += 50)
-        {
-            if (! isRunning())
-                return true;
+        if (! exited)
+            return "still running";
 
-            juce::Thread::sleep (50);
-        }
+        if (WIFSIGNALED (status))
+            return "killed by signal " + juce::String (WTERMSIG (status));
 
-        return false;
+        return "exited with " + juce::String (WEXITSTATUS (status));
     }
 
     bool started = false;
@@ -74,11 +111,166 @@ public:
     int status = 0;
 };
 
-// The viewable top-level windows titled exactly `title` that belong to process `pid`.
-int countViewableWindows (const juce::String& title, pid_t pid)
+// An X server of the test's own with one screen of the given size.
+class PrivateXServer
 {
-    const auto tree = host_test::runProcess ({ "xwininfo", "-root", "-tree" });
-    int count = 0;
+public:
+    PrivateXServer (int width, int height)
+    {
+        int fds[2];
+
+        if (pipe (fds) != 0)
+            return;
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init (&actions);
+        posix_spawn_file_actions_adddup2 (&actions, fds[1], 3);
+        posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+
+        std::string screen = std::to_string (width) + "x" + std::to_string (height) + "x24";
+        std::string arguments[] = { "Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp" };
+        std::vector<char*> argv;
+
+        for (auto& argument : arguments)
+            argv.push_back (argument.data());
+
+        argv.push_back (nullptr);
+
+        if (posix_spawnp (&pid, "Xvfb", &actions, nullptr, argv.data(), environ) != 0)
+            pid = 0;
+
+        posix_spawn_file_actions_destroy (&actions);
+        close (fds[1]);
+
+        if (pid != 0)
+            name = readDisplayNumber (fds[0]);
+
+        close (fds[0]);
+    }
+
+    ~PrivateXServer()
+    {
+        if (pid != 0)
+        {
+            kill (pid, SIGTERM);
+            waitpid (pid, nullptr, 0);
+        }
+    }
+
+    juce::String name; // ":N", empty when the server did not start
+
+private:
+    // The server writes its display number and a newline once it accepts clients.
+    static juce::String readDisplayNumber (int fd)
+    {
+        std::string number;
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) deadlineMs;
+
+        while (juce::Time::getMillisecondCounter() < end)
+        {
+            pollfd readable { fd, POLLIN, 0 };
+
+            if (poll (&readable, 1, 100) <= 0)
+                continue;
+
+            char c = 0;
+
+            if (read (fd, &c, 1) != 1)
+                break;
+
+            if (c == '\n')
+                return ":" + juce::String (number);
+
+            number += c;
+        }
+
+        return {};
+    }
+
+    pid_t pid = 0;
+};
+
+// A connection to an X display through which the test looks at the screen and moves the
+// pointer as a user's mouse would.
+class XConnection
+{
+public:
+    explicit XConnection (const juce::String& displayName)
+        : display (XOpenDisplay (displayName.isEmpty() ? nullptr : displayName.toRawUTF8()))
+    {
+    }
+
+    ~XConnection()
+    {
+        if (display != nullptr)
+            XCloseDisplay (display);
+    }
+
+    bool isOpen() const { return display != nullptr; }
+
+    // The pixels of a screen area; empty when the area cannot be read.
+    std::vector<unsigned long> grab (juce::Rectangle<int> area) const
+    {
+        std::vector<unsigned long> pixels;
+        auto* image = XGetImage (display, DefaultRootWindow (display), area.getX(), area.getY(),
+                                 (unsigned) area.getWidth(), (unsigned) area.getHeight(), AllPlanes, ZPixmap);
+
+        if (image == nullptr)
+            return pixels;
+
+        for (int y = 0; y < area.getHeight(); ++y)
+            for (int x = 0; x < area.getWidth(); ++x)
+                pixels.push_back (XGetPixel (image, x, y));
+
+        XDestroyImage (image);
+        return pixels;
+    }
+
+    // Presses the left button at `from`, moves to `to` in small steps, releases it there
+    // and moves the pointer to `restAt`.
+    void drag (juce::Point<int> from, juce::Point<int> to, juce::Point<int> restAt) const
+    {
+        constexpr int steps = 20;
+        XTestFakeMotionEvent (display, -1, from.x, from.y, CurrentTime);
+        XTestFakeButtonEvent (display, 1, 1, CurrentTime);
+
+        for (int i = 1; i <= steps; ++i)
+        {
+            const auto p = from + (to - from) * i / steps;
+            XTestFakeMotionEvent (display, -1, p.x, p.y, CurrentTime);
+        }
+
+        XTestFakeButtonEvent (display, 1, 0, CurrentTime);
+        XTestFakeMotionEvent (display, -1, restAt.x, restAt.y, CurrentTime);
+        XSync (display, 0);
+    }
+
+private:
+    Display* display;
+};
+
+juce::StringArray xCommand (const juce::String& tool, const juce::String& display, const juce::StringArray& arguments)
+{
+    juce::StringArray command { tool };
+
+    if (display.isNotEmpty())
+        command.addArray ({ "-display", display });
+
+    command.addArray (arguments);
+    return command;
+}
+
+int readNumberAfter (const juce::String& text, const juce::String& label)
+{
+    return text.fromFirstOccurrenceOf (label, false, false).trim().getIntValue();
+}
+
+// The viewable top-level windows titled exactly `title` that belong to process `pid`, with
+// their bounds on the screen.
+std::vector<juce::Rectangle<int>> findViewableWindows (const juce::String& title, pid_t pid, const juce::String& display = {})
+{
+    const auto tree = host_test::runProcess (xCommand ("xwininfo", display, { "-root", "-tree" }));
+    std::vector<juce::Rectangle<int>> windows;
 
     for (const auto& line : juce::StringArray::fromLines (tree.output))
     {
@@ -88,15 +280,111 @@ int countViewableWindows (const juce::String& title, pid_t pid)
             continue;
 
         const auto windowId = trimmed.upToFirstOccurrenceOf (" ", false, false);
-        const auto owner = host_test::runProcess ({ "xprop", "-id", windowId, "_NET_WM_PID" });
-        const auto info = host_test::runProcess ({ "xwininfo", "-id", windowId });
+        const auto owner = host_test::runProcess (xCommand ("xprop", display, { "-id", windowId, "_NET_WM_PID" }));
+        const auto info = host_test::runProcess (xCommand ("xwininfo", display, { "-id", windowId }));
 
         if (owner.output.fromFirstOccurrenceOf ("=", false, false).trim() == juce::String (pid)
             && info.output.contains ("Map State: IsViewable"))
-            ++count;
+            windows.push_back ({ readNumberAfter (info.output, "Absolute upper-left X:"),
+                                 readNumberAfter (info.output, "Absolute upper-left Y:"),
+                                 readNumberAfter (info.output, "Width:"),
+                                 readNumberAfter (info.output, "Height:") });
     }
 
-    return count;
+    return windows;
+}
+
+// Waits until the app shows exactly one window and returns its bounds (empty if it never did).
+juce::Rectangle<int> waitForTheWindow (ChildApp& child, const juce::String& display = {})
+{
+    std::vector<juce::Rectangle<int>> windows;
+    quorvex_test::pumpUntil ([&]
+    {
+        windows = findViewableWindows (appTitle, child.pid, display);
+        return windows.size() == 1 || ! child.isRunning();
+    });
+    return windows.size() == 1 ? windows.front() : juce::Rectangle<int>();
+}
+
+juce::File settingsFileIn (const host_test::ScopedTemporaryHome& home)
+{
+    return home.folder.getChildFile (".config").getChildFile (appTitle + ".settings");
+}
+
+std::unique_ptr<juce::PropertiesFile> readSettings (const juce::File& file)
+{
+    return std::make_unique<juce::PropertiesFile> (file, juce::PropertiesFile::Options());
+}
+
+std::unique_ptr<cmn::PluginProcessor> makeProcessor()
+{
+    auto created = cmn::StndlPluginHolder::createStandaloneProcessor();
+    auto* processor = dynamic_cast<cmn::PluginProcessor*> (created.get());
+
+    if (processor != nullptr)
+        created.release();
+
+    return std::unique_ptr<cmn::PluginProcessor> (processor);
+}
+
+constexpr const char* pluginStateKey = "filterState";
+
+// A processor holding the plug-in state the settings keep, or none when they keep none.
+std::unique_ptr<cmn::PluginProcessor> restoreSavedState (const juce::PropertiesFile& settings)
+{
+    juce::MemoryBlock data;
+
+    if (! data.fromBase64Encoding (settings.getValue (pluginStateKey)) || data.getSize() == 0)
+        return nullptr;
+
+    auto processor = makeProcessor();
+    processor->setStateInformation (data.getData(), (int) data.getSize());
+    return processor;
+}
+
+float driveOf (cmn::PluginProcessor& processor)
+{
+    return processor.valueTreeState.getRawParameterValue ("drive")->load();
+}
+
+// Where the app's window shows the drive knob, relative to the window: the same window
+// built here over a processor in its first state, as the app builds it with no settings.
+struct DriveKnobLayout
+{
+    juce::Rectangle<int> dial, textBox;
+};
+
+DriveKnobLayout findDriveKnobInAFreshWindow()
+{
+    cmn::StndlPluginHolder holder (cmn::StndlPluginHolder::createStandaloneProcessor(), nullptr, {}, false);
+    cmn::StndlPluginMainWnd window (holder);
+    auto* editor = dynamic_cast<cmn::PluginEditor*> (window.getClientWnd()->getEditor());
+
+    for (auto* control : editor->controlPanel->controls)
+    {
+        auto* knob = dynamic_cast<cmn::ParamRotaryKnob*> (control);
+
+        if (knob == nullptr || knob->paramID != "drive")
+            continue;
+
+        auto& slider = *knob->slider;
+        const auto layout = slider.getLookAndFeel().getSliderLayout (slider);
+        return { window.getLocalArea (&slider, layout.sliderBounds), window.getLocalArea (&slider, layout.textBoxBounds) };
+    }
+
+    return {};
+}
+
+bool showsText (const std::vector<unsigned long>& pixels)
+{
+    return std::any_of (pixels.begin(), pixels.end(), [&] (auto p) { return p != pixels.front(); });
+}
+
+juce::File screenshotFile (const juce::String& name)
+{
+    const auto folder = juce::File (QUORVEX_BINARY_DIR).getChildFile ("screenshots");
+    folder.createDirectory();
+    return folder.getChildFile (name);
 }
 } // namespace
 
@@ -111,13 +399,176 @@ TEST (StandaloneApp, StartsShowsItsWindowAndQuitsCleanly)
     ChildApp child (app, log);
     ASSERT_TRUE (child.started);
 
-    juce::Thread::sleep (settleMilliseconds);
-    ASSERT_TRUE (child.isRunning()) << "the app ended early:\n" << log.loadFileAsString();
-    EXPECT_EQ (countViewableWindows ("Quorvex", child.pid), 1);
+    EXPECT_FALSE (waitForTheWindow (child).isEmpty()) << "no window; the app " << child.describeEnd() << ":\n"
+                                                      << log.loadFileAsString();
 
     // An interrupt is the app's ordinary quit request: it closes its window and exits with 0.
     kill (child.pid, SIGINT);
-    ASSERT_TRUE (child.waitForExit (quitTimeoutMilliseconds)) << "the app did not quit";
-    EXPECT_TRUE (WIFEXITED (child.status)) << log.loadFileAsString();
-    EXPECT_EQ (WEXITSTATUS (child.status), 0) << log.loadFileAsString();
+    ASSERT_TRUE (child.waitForExit()) << "the app did not quit";
+    EXPECT_TRUE (child.exitedNormally()) << child.describeEnd() << "\n" << log.loadFileAsString();
+}
+
+namespace
+{
+// Starts the app in an empty home, turns the drive knob up with the mouse and ends the app
+// with `signal`; then starts it again and ends it at once, which saves what it came up with.
+void checkQuitSignalKeepsTheEdit (int signal, const XConnection& x, const DriveKnobLayout& knob)
+{
+    const auto app = host_test::getStandaloneApp();
+    const host_test::ScopedTemporaryHome home; // empty: the app starts with no settings
+    const auto log = home.folder.getChildFile ("standalone.log");
+    const auto settingsFile = settingsFileIn (home);
+    const auto firstDrive = driveOf (*makeProcessor());
+    float savedDrive = 0.0f;
+
+    {
+        ChildApp child (app, log);
+        ASSERT_TRUE (child.started);
+        const auto window = waitForTheWindow (child);
+        ASSERT_FALSE (window.isEmpty()) << "no window; the app " << child.describeEnd() << ":\n" << log.loadFileAsString();
+
+        // The knob's text box shows the new value once the app has taken the drag.
+        const auto textBox = knob.textBox + window.getPosition();
+        std::vector<unsigned long> before;
+        ASSERT_TRUE (quorvex_test::pumpUntil ([&] { before = x.grab (textBox); return showsText (before); }))
+            << "the knob's value never showed";
+
+        const auto dial = knob.dial.getCentre() + window.getPosition();
+        x.drag (dial, dial.translated (0, -100), window.getPosition().translated (-1, -1));
+        ASSERT_TRUE (quorvex_test::pumpUntil ([&] { return x.grab (textBox) != before; }))
+            << "the drag did not reach the knob";
+
+        kill (child.pid, signal);
+        ASSERT_TRUE (child.waitForExit()) << "the app did not quit";
+        EXPECT_TRUE (child.exitedNormally()) << child.describeEnd() << "\n" << log.loadFileAsString();
+    }
+
+    ASSERT_TRUE (settingsFile.existsAsFile()) << "no settings were written";
+    {
+        const auto settings = readSettings (settingsFile);
+        const auto saved = restoreSavedState (*settings);
+        ASSERT_NE (saved, nullptr) << "the settings hold no plug-in state";
+        savedDrive = driveOf (*saved);
+        EXPECT_GT (savedDrive, firstDrive) << "the edit is not in the saved state";
+        EXPECT_TRUE (settings->containsKey ("shouldMuteInput")) << "the mute switch was not saved";
+    }
+
+    {
+        ChildApp child (app, log);
+        ASSERT_TRUE (child.started);
+        ASSERT_FALSE (waitForTheWindow (child).isEmpty()) << "no window on the second start";
+        kill (child.pid, signal);
+        ASSERT_TRUE (child.waitForExit()) << "the app did not quit";
+        EXPECT_TRUE (child.exitedNormally()) << child.describeEnd() << "\n" << log.loadFileAsString();
+    }
+
+    const auto again = restoreSavedState (*readSettings (settingsFile));
+    ASSERT_NE (again, nullptr);
+    EXPECT_FLOAT_EQ (driveOf (*again), savedDrive) << "the second start did not come up with the saved state";
+}
+} // namespace
+
+// A desktop ends its programs with SIGTERM at log-out and shut-down, a closing terminal
+// with SIGHUP: each ends the app as an interrupt does, so an edit made with the mouse is in
+// its settings and the next start comes up with it.
+TEST (StandaloneApp, EveryQuitSignalKeepsTheEditsForTheNextStart)
+{
+    ASSERT_NE (std::getenv ("DISPLAY"), nullptr) << "needs an X display: run under xvfb-run";
+    ASSERT_TRUE (host_test::getStandaloneApp().existsAsFile()) << host_test::getStandaloneApp().getFullPathName();
+
+    const XConnection x ({});
+    ASSERT_TRUE (x.isOpen());
+    const auto knob = findDriveKnobInAFreshWindow();
+    ASSERT_FALSE (knob.dial.isEmpty());
+
+    const struct
+    {
+        int signal;
+        const char* name;
+    } cases[] = { { SIGTERM, "SIGTERM" }, { SIGHUP, "SIGHUP" }, { SIGINT, "SIGINT" } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        checkQuitSignalKeepsTheEdit (c.signal, x, knob);
+    }
+}
+
+// An editor size stored on a large monitor, opened on a smaller screen: the window opens
+// inside the screen, the editor as large as the screen allows, and the stored size stays
+// for the larger monitor. On a screen too small for the editor's minimum the window starts
+// at the screen's top left, so its title bar stays on it.
+TEST (StandaloneApp, OpensItsWindowInsideASmallerScreenAndKeepsTheStoredSize)
+{
+    const auto app = host_test::getStandaloneApp();
+    ASSERT_TRUE (app.existsAsFile()) << app.getFullPathName();
+
+    // What the window adds around the editor (title bar and border), and the editor's minimum.
+    juce::Point<int> frame, minimum;
+    {
+        cmn::StndlPluginHolder holder (cmn::StndlPluginHolder::createStandaloneProcessor(), nullptr, {}, false);
+        cmn::StndlPluginMainWnd window (holder);
+        auto* editor = window.getClientWnd()->getEditor();
+        frame = { window.getWidth() - editor->getWidth(), window.getHeight() - editor->getHeight() };
+        minimum = { editor->getConstrainer()->getMinimumWidth(), editor->getConstrainer()->getMinimumHeight() };
+    }
+
+    const auto large = juce::Rectangle<int> (1600, 1000);
+    const auto tiny = juce::Rectangle<int> (800, 400);
+    ASSERT_GT (minimum.x, tiny.getWidth());
+    ASSERT_GT (minimum.y, tiny.getHeight());
+
+    const struct
+    {
+        juce::Rectangle<int> screen;
+        int storedWidth, storedHeight;
+        juce::Rectangle<int> expectedWindow;
+    } cases[] = {
+        { large, 3000, 2500, large },
+        { large, 3000, 700, juce::Rectangle<int> (1600, 700 + frame.y).withCentre (large.getCentre()) },
+        { large, 1000, 2500, juce::Rectangle<int> (1000 + frame.x, 1000).withCentre (large.getCentre()) },
+        { large, 1000, 700, juce::Rectangle<int> (1000 + frame.x, 700 + frame.y).withCentre (large.getCentre()) },
+        { tiny, 3000, 2500, { minimum.x + frame.x, minimum.y + frame.y } },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto name = "stored-" + juce::String (c.storedWidth) + "x" + juce::String (c.storedHeight) + "-on-"
+                          + juce::String (c.screen.getWidth()) + "x" + juce::String (c.screen.getHeight());
+        SCOPED_TRACE (name);
+        const PrivateXServer server (c.screen.getWidth(), c.screen.getHeight());
+        ASSERT_TRUE (server.name.isNotEmpty()) << "Xvfb did not start";
+
+        const host_test::ScopedTemporaryHome home;
+        const auto log = home.folder.getChildFile ("standalone.log");
+        const auto settingsFile = settingsFileIn (home);
+
+        {
+            auto processor = makeProcessor();
+            processor->setEditorSize (c.storedWidth, c.storedHeight);
+            juce::MemoryBlock data;
+            processor->getStateInformation (data);
+            auto settings = readSettings (settingsFile);
+            settings->setValue (pluginStateKey, data.toBase64Encoding());
+            ASSERT_TRUE (settings->save());
+        }
+
+        {
+            ChildApp child (app, log, server.name);
+            ASSERT_TRUE (child.started);
+            const auto window = waitForTheWindow (child, server.name);
+            ASSERT_FALSE (window.isEmpty()) << "no window; the app " << child.describeEnd() << ":\n" << log.loadFileAsString();
+
+            const auto shot = screenshotFile ("standalone-" + name + ".png");
+            host_test::runProcess ({ "import", "-display", server.name, "-window", "root", shot.getFullPathName() });
+            EXPECT_EQ (window, c.expectedWindow) << window.toString();
+
+            kill (child.pid, SIGINT);
+            ASSERT_TRUE (child.waitForExit()) << "the app did not quit";
+        }
+
+        const auto saved = restoreSavedState (*readSettings (settingsFile));
+        ASSERT_NE (saved, nullptr);
+        EXPECT_EQ (saved->getEditorSize(), std::make_pair (c.storedWidth, c.storedHeight)) << "the stored size changed";
+    }
 }
