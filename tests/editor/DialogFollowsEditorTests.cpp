@@ -1,7 +1,6 @@
 // The in-editor dialogs while the host resizes the editor: the backdrop covers the editor's
 // whole current area and the box stays inside it, centred (run under Xvfb).
 #include "EditorTestSupport.h"
-#include "MenuTestSupport.h"
 
 #include "cmn_FullClientDialog.h"
 #include "cmn_PluginAboutBox.h"
