@@ -53,14 +53,25 @@ public:
         top->setVisible (true);
     }
 
+    // The dialog goes first: the audio setup's content listens to the holder's device manager.
     ~DialogScene()
     {
         juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
-        pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; });
+        EXPECT_TRUE (pumpUntil ([this] { return ! hasDialogChild(); }));
         top->removeFromDesktop();
         client.reset();
         harness.closeEditor();
         holder.reset();
+    }
+
+    // A dialog frame on the parent, shown or closed and not yet deleted.
+    bool hasDialogChild() const
+    {
+        for (auto* child : parent->getChildren())
+            if (dynamic_cast<FullClientDialog*> (child) != nullptr)
+                return true;
+
+        return false;
     }
 
     FullClientDialog* findDialog() const
