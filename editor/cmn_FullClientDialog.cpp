@@ -79,6 +79,10 @@ FullClientDialog::FullClientDialog (const juce::String& title, juce::Component* 
 
 FullClientDialog::~FullClientDialog()
 {
+    // The parent may be gone already: a host can close the editor while a dialog is open.
+    if (followedParent != nullptr)
+        followedParent->removeComponentListener (this);
+
     setVisible (false);
 
     if (auto* parent = getParentComponent())
@@ -110,6 +114,7 @@ juce::Component::SafePointer<FullClientDialog> FullClientDialog::showDialog (juc
     auto& dialog = callback->dialog;
 
     parent->addChildComponent (dialog);
+    dialog.followParent (*parent);
 
     if (dismissable)
     {
@@ -138,6 +143,20 @@ juce::Component::SafePointer<FullClientDialog> FullClientDialog::showDialog (juc
     juce::Component::SafePointer<FullClientDialog> result (&dialog);
     dialog.enterModalState (true, callback.release(), false);
     return result;
+}
+
+void FullClientDialog::followParent (juce::Component& parent)
+{
+    followedParent = &parent;
+    parent.addComponentListener (this);
+}
+
+// A host resizes the editor at any time: the backdrop takes the new size, and resized()
+// centres the panel in it again (a panel the user dragged aside included).
+void FullClientDialog::componentMovedOrResized (juce::Component& component, bool, bool wasResized)
+{
+    if (wasResized && &component == followedParent.getComponent())
+        setBounds (component.getLocalBounds());
 }
 
 //==============================================================================

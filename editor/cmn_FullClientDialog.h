@@ -33,8 +33,10 @@ private:
 // Shows any component modally inside its parent (the editor): a dimmed backdrop, a titled,
 // shadowed panel around the content that can be dragged by its title and margins, closed
 // by its X, by Escape or by a click outside. The content closes it by posting
-// closeCommandId to its nearest FullClientDialog ancestor.
-class FullClientDialog : public juce::Component
+// closeCommandId to its nearest FullClientDialog ancestor. While shown it follows its
+// parent's size: the backdrop covers the whole parent and the panel is centred again.
+class FullClientDialog : public juce::Component,
+                         private juce::ComponentListener
 {
 public:
     struct Options
@@ -93,6 +95,8 @@ private:
     void repositionDialogButtons();
     void refreshPath();
     void closeOnOutsideInput();
+    void followParent (juce::Component& parent);
+    void componentMovedOrResized (juce::Component& component, bool wasMoved, bool wasResized) override;
 
     std::unique_ptr<juce::Component> content;
     juce::Rectangle<int> frameBounds;
@@ -105,6 +109,7 @@ private:
     bool dragging = false;
     juce::ComponentDragger dragger;
     juce::ComponentBoundsConstrainer constrainer;
+    juce::Component::SafePointer<juce::Component> followedParent;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FullClientDialog)
 };

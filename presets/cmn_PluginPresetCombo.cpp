@@ -125,6 +125,34 @@ void PluginPresetCombo::showPopup()
                         juce::ModalCallbackFunction::forComponent (comboBoxPopupMenuFinishedCallback, this));
 }
 
+// The framework's combo box selects the neighbouring item itself on the arrow keys, which
+// runs the change handler and loads that preset without asking about unsaved changes. The
+// arrows pick the same item (the next enabled one, over separators and headings) and hand
+// it to the preset manager, as a choice from the popup does. Return opens the popup.
+bool PluginPresetCombo::keyPressed (const juce::KeyPress& key)
+{
+    const auto step = (key == juce::KeyPress::upKey || key == juce::KeyPress::leftKey)      ? -1
+                    : (key == juce::KeyPress::downKey || key == juce::KeyPress::rightKey) ? 1
+                                                                                          : 0;
+
+    if (step == 0 || editor.presetManager == nullptr)
+        return juce::ComboBox::keyPressed (key);
+
+    if (const auto itemId = findNeighbourItemId (step); itemId != 0)
+        editor.presetManager->gotoPreset (itemId);
+
+    return true;
+}
+
+int PluginPresetCombo::findNeighbourItemId (int step) const
+{
+    for (int index = getSelectedItemIndex() + step; juce::isPositiveAndBelow (index, getNumItems()); index += step)
+        if (const auto itemId = getItemId (index); isItemEnabled (itemId))
+            return itemId;
+
+    return 0;
+}
+
 void PluginPresetCombo::comboBoxPopupMenuFinishedCallback (int result, PluginPresetCombo* combo)
 {
     if (combo == nullptr)

@@ -8,7 +8,8 @@ class PluginEditor;
 
 // The toolbar's preset selector. The preset manager fills its items; the selector paints
 // itself with a "*" while the current preset has unsaved changes and hands every choice
-// from its popup to the preset manager, which may first ask about those changes.
+// from its popup and from the arrow keys to the preset manager, which may first ask about
+// those changes.
 class PluginPresetCombo : public juce::ComboBox,
                           public juce::ChangeBroadcaster
 {
@@ -19,6 +20,7 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
     void showPopup() override;
+    bool keyPressed (const juce::KeyPress& key) override;
 
     static void comboBoxPopupMenuFinishedCallback (int result, PluginPresetCombo* combo);
 
@@ -29,6 +31,7 @@ public:
 
 private:
     juce::Label* findTextLabel() const;
+    int findNeighbourItemId (int step) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginPresetCombo)
 };

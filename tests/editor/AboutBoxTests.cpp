@@ -7,7 +7,7 @@
 #include "cmn_PluginWebSettings.h"
 
 using cmn::PluginAboutBox;
-using quorvex_test::pumpMessages;
+using quorvex_test::pumpUntil;
 
 namespace
 {
@@ -76,9 +76,19 @@ public:
     void TearDown() override
     {
         juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
-        pumpMessages (100);
+        EXPECT_TRUE (pumpUntil ([this] { return ! hasDialogChild(); }));
         editor->removeFromDesktop();
         h.closeEditor();
+    }
+
+    // A dialog frame on the editor, shown or closed and not yet deleted.
+    bool hasDialogChild() const
+    {
+        for (auto* child : editor->getChildren())
+            if (dynamic_cast<cmn::FullClientDialog*> (child) != nullptr)
+                return true;
+
+        return false;
     }
 
     cmn::FullClientDialog* findDialog()
@@ -139,11 +149,12 @@ TEST_F (AboutBoxInEditor, ClickOnTheLinkOpensTheMakersSiteAndLeavesTheBoxOpen)
 {
     auto* box = open();
     ASSERT_NE (box, nullptr);
-    pumpMessages (50);
+    ASSERT_TRUE (quorvex_test::runPostedCalls());
 
     auto& link = box->getLink();
     mouse_injection::click (*editor, link, link.getLocalBounds().getCentre());
-    pumpMessages (100);
+    ASSERT_TRUE (pumpUntil ([this] { return ! launches.openedAddresses.isEmpty(); }));
+    ASSERT_TRUE (quorvex_test::runPostedCalls());
 
     EXPECT_EQ (launches.openedAddresses, juce::StringArray (cmn::PluginWebSettings::fromBuild().siteUrl + "/products"));
     EXPECT_NE (findDialog(), nullptr);
@@ -153,7 +164,7 @@ TEST_F (AboutBoxInEditor, PaintsLogoTextsAndScreenshot)
 {
     auto* box = open();
     ASSERT_NE (box, nullptr);
-    pumpMessages (50);
+    ASSERT_TRUE (quorvex_test::runPostedCalls());
 
     const auto image = box->createComponentSnapshot (box->getLocalBounds());
     const auto background = cmn::getAppLookAndFeel().backgroundColour;
@@ -170,11 +181,11 @@ TEST_F (AboutBoxInEditor, PaintsLogoTextsAndScreenshot)
     EXPECT_TRUE (quorvex_test::saveScreenshot (editor->createComponentSnapshot (editor->getLocalBounds()), "about_box_in_editor.png"));
 }
 
+// Escape as the windowing system delivers it, through the window's peer.
 TEST_F (AboutBoxInEditor, EscapeClosesIt)
 {
     ASSERT_NE (open(), nullptr);
-    auto* dialog = findDialog();
-    EXPECT_TRUE (dialog->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
-    pumpMessages (200);
-    EXPECT_EQ (findDialog(), nullptr);
+    EXPECT_TRUE (mouse_injection::pressKey (*editor, juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_TRUE (pumpUntil ([this] { return ! hasDialogChild(); })) << "the dialog is still there";
+    EXPECT_EQ (juce::Component::getNumCurrentlyModalComponents(), 0);
 }

@@ -629,12 +629,15 @@ TEST (MainMenuDeferredRelayout, RunsOnceAQuarterSecondAfterAHide)
     EXPECT_FALSE (e.editor->relayoutAfterHide.isTimerRunning()) << "one re-layout per hide";
 }
 
+constexpr const char* noLeakCheckerMessage = "no leak checker in this process";
+
 // The process that runs this ends right after the editor has closed, with the re-layout still
 // pending: a delayed call left with JUCE's timers, rather than owned by the editor, is then
 // never freed, and the leak checker the parent test runs it under reports it.
 TEST (MainMenuDeferredRelayoutChild, DISABLED_EditorClosedRightAfterAHide)
 {
-    ASSERT_NE (dlsym (RTLD_DEFAULT, "__lsan_do_leak_check"), nullptr) << "runs only under a leak checker";
+    if (dlsym (RTLD_DEFAULT, "__lsan_do_leak_check") == nullptr)
+        GTEST_SKIP() << noLeakCheckerMessage;
 
     CountingEditor e (0);
     ASSERT_TRUE (e.slide (true));
@@ -647,7 +650,8 @@ TEST (MainMenuDeferredRelayoutChild, DISABLED_EditorClosedRightAfterAHide)
 
 // Nothing of the pending re-layout outlives the editor: run in a process of its own that
 // ends at once, under LeakSanitizer (the one in the sanitizer build, else gcc's stand-alone
-// runtime preloaded).
+// runtime preloaded). Where no leak checker can be loaded there is nothing to check with:
+// the test says so and skips.
 TEST (MainMenuDeferredRelayout, NothingOfAPendingRelayoutOutlivesTheEditor)
 {
     const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
@@ -663,6 +667,15 @@ TEST (MainMenuDeferredRelayout, NothingOfAPendingRelayoutOutlivesTheEditor)
     ASSERT_TRUE (child.start (command));
     const auto output = child.readAllProcessOutput();
     ASSERT_TRUE (child.waitForProcessToFinish (quorvex_test::generousDeadlineMs));
+
+    if (output.contains (noLeakCheckerMessage) && output.contains ("[  SKIPPED ] 1 test"))
+    {
+        // The dynamic loader names a library it could not preload.
+        const auto loaderMessage = output.fromFirstOccurrenceOf ("ld.so", true, false).upToFirstOccurrenceOf ("\n", false, false);
+        GTEST_SKIP() << "no leak checker could be loaded into the child process"
+                     << (loaderMessage.isNotEmpty() ? " (" + loaderMessage + ")" : juce::String());
+    }
+
     EXPECT_EQ (child.getExitCode(), 0u) << output;
     EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
     EXPECT_FALSE (output.contains ("LeakSanitizer")) << output;

@@ -127,11 +127,14 @@ TEST_F (PromoBarInEditor, StandAloneBarIs400x60)
 
 TEST_F (PromoBarInEditor, RotationOrderIsOneThreeTwoOneWithCrossFades)
 {
+    bar->stopTimer();   // the test turns the banners itself; the bar's own turn would end a fade
+
     for (const int expected : { 3, 2, 1 })
     {
         SCOPED_TRACE (expected);
         auto* before = bar->getCurrentBanner();
 
+        const auto began = juce::Time::getMillisecondCounter();
         bar->timerCallback();
         auto* incoming = bar->getNextBanner();
         ASSERT_NE (incoming, nullptr);
@@ -142,12 +145,30 @@ TEST_F (PromoBarInEditor, RotationOrderIsOneThreeTwoOneWithCrossFades)
         EXPECT_EQ (bar->getChildren().getLast(), &bar->getDismissButton());
         EXPECT_EQ (bar->getIndexOfChildComponent (incoming), bar->getNumChildComponents() - 2);
 
-        pumpMessages (600);
-        EXPECT_TRUE (bar->isFading());
-        EXPECT_GT (incoming->getAlpha(), 0.0f);
-        EXPECT_LT (incoming->getAlpha(), 1.0f);
+        // The animator counts the time that has passed, so the fade cannot end before 1.5 s
+        // are over, however late the message loop turns: at every moment seen before then the
+        // incoming banner is still fading in. Its opacity only ever rises.
+        auto endedEarly = false, steppedBack = false;
+        auto lastAlpha = 0.0f;
+        ASSERT_TRUE (pumpUntil ([&]
+        {
+            const auto fading = bar->isFading();
+            const auto alpha = incoming->getAlpha();
+            const auto sinceStart = juce::Time::getMillisecondCounter() - began;
 
-        ASSERT_TRUE (pumpUntil ([this] { return ! bar->isFading() && bar->getNextBanner() == nullptr; }));
+            if (sinceStart < (juce::uint32) PluginPromoBar::fadeMs)
+                endedEarly = endedEarly || ! fading || alpha >= 1.0f;
+
+            steppedBack = steppedBack || alpha < lastAlpha;
+            lastAlpha = alpha;
+            return ! fading && bar->getNextBanner() == nullptr;
+        }));
+        const auto lasted = juce::Time::getMillisecondCounter() - began;
+
+        EXPECT_FALSE (endedEarly);
+        EXPECT_GE (lasted, (juce::uint32) PluginPromoBar::fadeMs);
+        EXPECT_FALSE (steppedBack);
+
         EXPECT_EQ (currentResource(), expected);
         EXPECT_EQ (incoming->getAlpha(), 1.0f);
         EXPECT_FALSE (before->isVisible());
@@ -174,8 +195,7 @@ TEST_F (PromoBarInEditor, ResizeDuringAFadeCompletesIt)
     auto* before = bar->getCurrentBanner();
     bar->timerCallback();
     auto* incoming = bar->getNextBanner();
-    pumpMessages (400);
-    ASSERT_TRUE (bar->isFading());
+    ASSERT_TRUE (bar->isFading());   // until 1.5 s have passed, and no message has been handled since
 
     editor->setSize (1100, 500);
 
@@ -196,7 +216,6 @@ TEST_F (PromoBarInEditor, ClickOnABannerOpensItsPage)
 
     // During its fade-in the incoming banner is on top and takes the click.
     bar->timerCallback();
-    pumpMessages (500);
     ASSERT_TRUE (bar->isFading());
     mouse_injection::click (*editor, *bar, bar->getLocalBounds().getCentre());
 
@@ -222,7 +241,6 @@ TEST_F (PromoBarInEditor, DismissRemovesTheBarAndTheStatusBarMovesToTheBottom)
 TEST_F (PromoBarInEditor, DismissDuringATransition)
 {
     bar->timerCallback();
-    pumpMessages (300);
     ASSERT_TRUE (bar->isFading());
 
     bar->getDismissButton().triggerClick();
@@ -239,7 +257,7 @@ TEST_F (PromoBarInEditor, DismissDuringATransition)
 TEST_F (PromoBarInEditor, Screenshot)
 {
     editor->setSize (1024, 600);
-    pumpMessages (50);
+    ASSERT_TRUE (quorvex_test::runPostedCalls());
     const auto image = bar->createComponentSnapshot (bar->getLocalBounds());
     const auto background = cmn::getAppLookAndFeel().backgroundColour.getARGB();
 

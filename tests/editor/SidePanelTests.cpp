@@ -518,6 +518,59 @@ TEST_F (SidePanelTest, ShownPanelFollowsTheParentsHeightAndTheOverlayItsSize)
     EXPECT_EQ (overlayBounds(), juce::Rectangle<int> (0, 0, 800, 450));
 }
 
+// The animator slides an image of the panel and puts the panel itself at the slide's end.
+// A parent resize during the slide must leave the real panel where the slide began: moved
+// at once, a panel sliding in would stand in full view over its own sliding image. The end
+// of the slide then places it for the parent's new size.
+TEST_F (SidePanelTest, AResizeDuringASlideLeavesThePanelToTheSlidesEnd)
+{
+    struct Case
+    {
+        const char* name;
+        bool show;
+        juce::Point<int> newSize;
+    };
+
+    const Case cases[] = {
+        { "slide in, parent shrunk", true, { 800, 450 } },
+        { "slide out, parent grown", false, { 1200, 700 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        makePanel();
+
+        if (! c.show)
+            showAndWait();
+
+        const auto start = panel->getBounds();
+        panel->showOrHide (c.show);
+        ASSERT_FALSE (slideHasEnded (*panel));
+
+        window->setSize (c.newSize.x, c.newSize.y);
+        EXPECT_EQ (panel->getBounds(), start) << "moved at once to " << panel->getBounds().toString();
+
+        // At every moment seen until the end, the panel itself is still where it was.
+        auto movedDuringSlide = false;
+        ASSERT_TRUE (pumpUntil ([&]
+        {
+            if (slideHasEnded (*panel))
+                return true;
+
+            movedDuringSlide = movedDuringSlide || panel->getBounds() != start;
+            return false;
+        }));
+        EXPECT_FALSE (movedDuringSlide);
+
+        ASSERT_TRUE (waitUntilSettled());
+        const juce::Rectangle<int> parent (c.newSize.x, c.newSize.y);
+        EXPECT_EQ (panel->getBounds(), panel->getTargetBounds (parent, c.show)) << panel->getBounds().toString();
+        EXPECT_EQ (panel->isVisible(), c.show);
+        EXPECT_EQ (overlayBounds(), c.show ? parent : juce::Rectangle<int>()) << overlayBounds().toString();
+    }
+}
+
 TEST_F (SidePanelTest, MovingToAnotherParentTakesTheOverlayAlongAndStopsFollowingTheOldOne)
 {
     juce::Component other;

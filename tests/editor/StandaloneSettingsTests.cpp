@@ -78,10 +78,18 @@ cmn::StndlPluginHolder::SettingsComponent* findSettings (cmn::FullClientDialog& 
     return nullptr;
 }
 
+// Closes the dialog as its buttons do and waits until it has been deleted.
 void closeDialog (cmn::FullClientDialog& dialog)
 {
+    juce::Component::SafePointer<cmn::FullClientDialog> closing (&dialog);
     dialog.postCommandMessage (cmn::FullClientDialog::closeCommandId);
-    pump (100);
+    EXPECT_TRUE (pumpUntil ([closing] { return closing == nullptr; }));
+}
+
+// The settings lay themselves out a second time from a call they post when built.
+void waitForTheSecondLayout()
+{
+    ASSERT_TRUE (quorvex_test::runPostedCalls());
 }
 } // namespace
 
@@ -173,7 +181,7 @@ TEST (StandaloneSettingsDialog, ShowsInTheDialogFrameWithTheHoldersDeviceManager
     EXPECT_EQ (&settings->owner, holder.get());
     EXPECT_TRUE (settings->isOpaque());
 
-    pump (100); // the posted second layout
+    waitForTheSecondLayout();
 
     // With an item height of 24 the switch sits at y = 12, 24 high, and the selector
     // starts at y = 36; the content is 500 wide and as high as recommended.
@@ -209,7 +217,7 @@ TEST (StandaloneSettingsDialog, TheSwitchEditsTheHoldersMuteValue)
     ASSERT_NE (dialog, nullptr);
     auto* settings = findSettings (*dialog);
     ASSERT_NE (settings, nullptr);
-    pump (50);
+    waitForTheSecondLayout();
 
     EXPECT_TRUE (settings->shouldMuteButton.getToggleState());
 
@@ -231,7 +239,7 @@ TEST (StandaloneSettingsDialog, WithoutAFeedbackLoopThereIsNoMuteRow)
     ASSERT_NE (dialog, nullptr);
     auto* settings = findSettings (*dialog);
     ASSERT_NE (settings, nullptr);
-    pump (100);
+    waitForTheSecondLayout();
 
     EXPECT_FALSE (settings->shouldMuteButton.isVisible());
     EXPECT_FALSE (settings->shouldMuteLabel.isVisible());
@@ -252,7 +260,7 @@ TEST (StandaloneSettingsDialog, TheContentFollowsTheDeviceSelectorsHeight)
     ASSERT_NE (dialog, nullptr);
     auto* settings = findSettings (*dialog);
     ASSERT_NE (settings, nullptr);
-    pump (100);
+    waitForTheSecondLayout();
 
     // Taller rows make the selector size itself taller; the content follows, with the
     // mute row now 30 + 15 high.
