@@ -32,8 +32,9 @@ private:
 
 // Shows any component modally inside its parent (the editor): a dimmed backdrop, a titled,
 // shadowed panel around the content that can be dragged by its title and margins, closed
-// by its X, by Escape or by a click outside. The content closes it by posting
-// closeCommandId to its nearest FullClientDialog ancestor.
+// by its X, by Escape or by a click outside. Tab and Shift+Tab go round the content's own
+// controls only. The content closes it by posting closeCommandId to its nearest
+// FullClientDialog ancestor.
 class FullClientDialog : public juce::Component
 {
 public:
@@ -71,6 +72,7 @@ public:
     void handleCommandMessage (int commandId) override;
     bool canModalEventBeSentToComponent (const juce::Component* target) override;
     void inputAttemptWhenModal() override;
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
 
     juce::Component* getContent() const noexcept { return content.get(); }
     juce::Button* getDismissButton() const noexcept { return dismissButton.get(); }
