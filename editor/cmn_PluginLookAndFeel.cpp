@@ -157,7 +157,7 @@ void PluginLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& b
         g.drawRoundedRectangle (rect, buttonCornerSize, 1.0f);
     }
 
-    // The button that Return or space would press: a ring in the accent colour over the
+    // The button that Return would press: a ring in the accent colour over the
     // outline, so that the user sees where the keyboard focus is.
     if (button.hasKeyboardFocus (true))
     {
