@@ -1,5 +1,6 @@
 #include "cmn_FullClientDialog.h"
 
+#include "cmn_OverlayFocusTraverser.h"
 #include "cmn_PluginEditor.h"
 #include "cmn_PluginLookAndFeel.h"
 
@@ -75,6 +76,9 @@ FullClientDialog::FullClientDialog (const juce::String& title, juce::Component* 
     titleHeight = juce::roundToInt (getAppLookAndFeel().boldFont.getHeight() * titleHeightPerFontHeight);
     // Larger than any component, so the whole content stays inside the dialog.
     constrainer.setMinimumOnscreenAmounts (offscreenLimit, offscreenLimit, offscreenLimit, offscreenLimit);
+    // A focus moved by Tab onto a control behind the dialog would count as an input attempt
+    // outside it and close it.
+    OverlayFocusTraverser::keepFocusInside (*this);
 }
 
 FullClientDialog::~FullClientDialog()
@@ -349,6 +353,11 @@ bool FullClientDialog::keyPressed (const juce::KeyPress& key)
     }
 
     return false;
+}
+
+std::unique_ptr<juce::ComponentTraverser> FullClientDialog::createKeyboardFocusTraverser()
+{
+    return std::make_unique<OverlayFocusTraverser> (*this);
 }
 
 //==============================================================================

@@ -32,9 +32,10 @@ private:
 
 // Shows any component modally inside its parent (the editor): a dimmed backdrop, a titled,
 // shadowed panel around the content that can be dragged by its title and margins, closed
-// by its X, by Escape or by a click outside. The content closes it by posting
-// closeCommandId to its nearest FullClientDialog ancestor. While shown it follows its
-// parent's size: the backdrop covers the whole parent and the panel is centred again.
+// by its X, by Escape or by a click outside. Tab and Shift+Tab go round the content's own
+// controls only. The content closes it by posting closeCommandId to its nearest
+// FullClientDialog ancestor. While shown it follows its parent's size: the backdrop covers
+// the whole parent and the panel is centred again.
 class FullClientDialog : public juce::Component,
                          private juce::ComponentListener
 {
@@ -73,6 +74,7 @@ public:
     void handleCommandMessage (int commandId) override;
     bool canModalEventBeSentToComponent (const juce::Component* target) override;
     void inputAttemptWhenModal() override;
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
 
     juce::Component* getContent() const noexcept { return content.get(); }
     juce::Button* getDismissButton() const noexcept { return dismissButton.get(); }

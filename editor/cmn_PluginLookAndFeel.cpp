@@ -5,6 +5,7 @@ namespace cmn
 namespace
 {
 constexpr float buttonCornerSize = 3.0f;
+constexpr float focusOutlineThickness = 2.0f;
 constexpr float alertCornerSize = 6.0f;
 constexpr float tooltipCornerSize = 3.0f;
 constexpr int maxTooltipWidth = 400;
@@ -28,6 +29,21 @@ juce::Colour textButtonBaseColour (const PluginLookAndFeel& lf, juce::Button& bu
         return colour.contrasting (0.05f);
 
     return colour;
+}
+
+// A text button's outline: rounded, but a corner stays square when either edge that meets
+// there is connected to a neighbour.
+juce::Path buttonShape (juce::Rectangle<float> r, const juce::Button& button)
+{
+    const bool left = button.isConnectedOnLeft();
+    const bool right = button.isConnectedOnRight();
+    const bool top = button.isConnectedOnTop();
+    const bool bottom = button.isConnectedOnBottom();
+
+    juce::Path path;
+    path.addRoundedRectangle (r.getX(), r.getY(), r.getWidth(), r.getHeight(), buttonCornerSize, buttonCornerSize,
+                              ! (left || top), ! (right || top), ! (left || bottom), ! (right || bottom));
+    return path;
 }
 
 juce::Path createAlertIcon (juce::MessageBoxIconType type, juce::Rectangle<int> iconRect, juce::Colour& colour)
@@ -124,29 +140,31 @@ void PluginLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& b
     const auto rect = button.getLocalBounds().toFloat().reduced (0.5f, 0.5f); // never below zero size
     const auto outline = outlineColour.withAlpha (outlineAlpha);
 
-    const bool left = button.isConnectedOnLeft();
-    const bool right = button.isConnectedOnRight();
-    const bool top = button.isConnectedOnTop();
-    const bool bottom = button.isConnectedOnBottom();
-
-    if (left || right || top || bottom)
+    if (button.isConnectedOnLeft() || button.isConnectedOnRight() || button.isConnectedOnTop()
+        || button.isConnectedOnBottom())
     {
-        // a corner stays square when either edge that meets there is connected
-        juce::Path path;
-        path.addRoundedRectangle (rect.getX(), rect.getY(), rect.getWidth(), rect.getHeight(),
-                                  buttonCornerSize, buttonCornerSize,
-                                  ! (left || top), ! (right || top), ! (left || bottom), ! (right || bottom));
+        const auto path = buttonShape (rect, button);
         g.setColour (colour);
         g.fillPath (path);
         g.setColour (outline);
         g.strokePath (path, juce::PathStrokeType (1.0f));
-        return;
+    }
+    else
+    {
+        g.setColour (colour);
+        g.fillRoundedRectangle (rect, buttonCornerSize);
+        g.setColour (outline);
+        g.drawRoundedRectangle (rect, buttonCornerSize, 1.0f);
     }
 
-    g.setColour (colour);
-    g.fillRoundedRectangle (rect, buttonCornerSize);
-    g.setColour (outline);
-    g.drawRoundedRectangle (rect, buttonCornerSize, 1.0f);
+    // The button that Return would press: a ring in the accent colour over the
+    // outline, so that the user sees where the keyboard focus is.
+    if (button.hasKeyboardFocus (true))
+    {
+        // centred one pixel inside the bounds, so that the ring covers the two outermost pixels
+        g.setColour (accentColour);
+        g.strokePath (buttonShape (rect.reduced (0.5f, 0.5f), button), juce::PathStrokeType (focusOutlineThickness));
+    }
 }
 
 juce::Font PluginLookAndFeel::getTextButtonFont (juce::TextButton&, int)

@@ -1,5 +1,6 @@
 #include "cmn_PluginSidePanel.h"
 
+#include "cmn_OverlayFocusTraverser.h"
 #include "cmn_PluginLookAndFeel.h"
 #include "cmn_PluginUtils.h"
 
@@ -60,8 +61,10 @@ PluginSidePanel::PluginSidePanel (juce::StringRef title, int width, bool positio
     if (contentToDisplay != nullptr)
         setContent (contentToDisplay, deleteContentWhenNoLongerNeeded);
 
-    // Escape reaches keyPressed only while the panel or one of its children has the focus.
-    setWantsKeyboardFocus (true);
+    // Escape reaches keyPressed only while the panel or one of its children has the focus,
+    // which only a shown panel takes (showOrHide); Tab and Shift+Tab keep it inside.
+    OverlayFocusTraverser::keepFocusInside (*this);
+    setWantsKeyboardFocus (false);
     setOpaque (false);
     setVisible (false);
     setAlwaysOnTop (true);
@@ -126,7 +129,8 @@ void PluginSidePanel::enableDismissComponent (bool enable)
     if (getParentComponent() != nullptr && parent != nullptr)
     {
         parent->addAndMakeVisible (*dismissComponent);
-        toFront (true);
+        toFront (false);
+        takeFocusWhileShown();
     }
 }
 
@@ -161,6 +165,11 @@ void PluginSidePanel::showOrHide (bool show)
 
     isShowing = show;
 
+    // Keys go to a panel only while it is out: one on its way out lets go of the focus (an
+    // animated slide has already hidden it, which moves the focus on), so that nothing is
+    // left typing into a panel outside the parent.
+    setWantsKeyboardFocus (show);
+
     // With a proxy the animator hides the panel and slides a snapshot of it; at the end it
     // puts the panel itself at the target.
     if (animate)
@@ -174,7 +183,10 @@ void PluginSidePanel::showOrHide (bool show)
     }
 
     if (! isShowing)
+    {
+        giveAwayKeyboardFocus();
         return;
+    }
 
     showWithFocus();
 
@@ -185,11 +197,17 @@ void PluginSidePanel::showOrHide (bool show)
 
 void PluginSidePanel::showWithFocus()
 {
-    if (! isVisible())
-    {
-        setVisible (true);
+    setVisible (true);
+    takeFocusWhileShown();
+}
+
+void PluginSidePanel::takeFocusWhileShown()
+{
+    // A panel whose parent is in no window cannot take the focus: it takes it when it is
+    // back on screen (parentHierarchyChanged).
+    if (isShowing && juce::Component::isShowing() && ! hasKeyboardFocus (true)
+        && ! isCurrentlyBlockedByAnotherModalComponent())
         grabKeyboardFocus();
-    }
 }
 
 void PluginSidePanel::changeListenerCallback (juce::ChangeBroadcaster*)
@@ -230,11 +248,16 @@ void PluginSidePanel::settleInRequestedState()
 //==============================================================================
 void PluginSidePanel::parentHierarchyChanged()
 {
-    auto* newParent = getParentComponent();
+    if (auto* newParent = getParentComponent(); newParent != parent)
+        followParent (newParent);
 
-    if (newParent == parent)
-        return;
+    // Also called when an ancestor moved: hosts take the editor out of its window and put it
+    // back when they move or re-dock it, and a slide may have ended meanwhile.
+    takeFocusWhileShown();
+}
 
+void PluginSidePanel::followParent (juce::Component* newParent)
+{
     if (parent != nullptr)
     {
         parent->removeComponentListener (this);
@@ -254,7 +277,7 @@ void PluginSidePanel::parentHierarchyChanged()
     if (dismissComponent != nullptr)
         parent->addAndMakeVisible (*dismissComponent);
 
-    toFront (true);
+    toFront (false);
 }
 
 void PluginSidePanel::componentMovedOrResized (juce::Component& component, bool, bool wasResized)
@@ -415,6 +438,11 @@ void PluginSidePanel::mouseUp (const juce::MouseEvent&)
 std::unique_ptr<juce::AccessibilityHandler> PluginSidePanel::createAccessibilityHandler()
 {
     return std::make_unique<juce::AccessibilityHandler> (*this, juce::AccessibilityRole::group);
+}
+
+std::unique_ptr<juce::ComponentTraverser> PluginSidePanel::createKeyboardFocusTraverser()
+{
+    return std::make_unique<OverlayFocusTraverser> (*this);
 }
 
 //==============================================================================

@@ -11,7 +11,9 @@ namespace cmn
 // component of the owner's), a close button, a content component and a half-transparent
 // overlay that dims the rest of the parent while the panel is out. It slides through the
 // desktop's animator, hides on Escape, on its close button, on a click on the overlay and
-// when dragged more than half its width towards its edge. Message thread only.
+// when dragged more than half its width towards its edge. While it is out and on screen it
+// holds the keyboard focus, and Tab and Shift+Tab stay among what it holds; a hidden panel
+// takes no focus. Message thread only.
 class PluginSidePanel : public juce::Component,
                         public juce::ComponentListener,
                         public juce::ChangeListener
@@ -53,6 +55,7 @@ public:
     void resized() override;
     void moved() override;
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
     void componentMovedOrResized (juce::Component& component, bool wasMoved, bool wasResized) override;
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
@@ -106,8 +109,13 @@ public:
     bool animate = true;
 
 private:
-    // Made visible with the keyboard focus, unless it is visible already.
+    // Made visible, holding the keyboard focus when on screen.
     void showWithFocus();
+    // A shown panel on screen takes the keyboard focus unless it or one of its children has
+    // it, or a modal component above it keeps it.
+    void takeFocusWhileShown();
+    // Leaves the old parent (and its overlay there) and listens to the new one.
+    void followParent (juce::Component* newParent);
     // At the end of a slide: bounds for the parent's current size, visibility, overlay and
     // focus as the last request asked.
     void settleInRequestedState();

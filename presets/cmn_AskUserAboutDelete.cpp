@@ -21,6 +21,9 @@ PluginPresetManager::AskUserAboutDelete::AskUserAboutDelete (PluginPresetManager
 
     addAndMakeVisible (okButton);
     addAndMakeVisible (cancelButton);
+    // The focus starts on Cancel, so that Return alone neither saves nor deletes. Cancel is
+    // the last button: first in the focus order, Tab still goes round them left to right.
+    cancelButton.setExplicitFocusOrder (1);
 
     okButton.onClick = [this] { okClicked(); };
     cancelButton.onClick = [this] { PresetQuestion::closeQuestion (*this); };

@@ -35,6 +35,8 @@ PluginPresetManager::AskUserAboutPresetName::AskUserAboutPresetName (PluginPrese
     nameEditor.setInputRestrictions (maximumPresetNameLength); // the save as keeps no more
     nameEditor.setText (name, false);
     nameEditor.onReturnKey = [this] { okClicked(); };
+    // The field keeps Escape from the dialog frame: there it acts like Cancel itself.
+    nameEditor.onEscapeKey = [this] { PresetQuestion::closeQuestion (*this); };
 
     addAndMakeVisible (label);
     addAndMakeVisible (nameEditor);

@@ -38,6 +38,9 @@ PluginPresetManager::AskUserAboutSaveChanges::AskUserAboutSaveChanges (PluginPre
     addAndMakeVisible (yesButton);
     addAndMakeVisible (noButton);
     addAndMakeVisible (cancelButton);
+    // The focus starts on Cancel, so that Return alone neither saves nor deletes. Cancel is
+    // the last button: first in the focus order, Tab still goes round them left to right.
+    cancelButton.setExplicitFocusOrder (1);
 
     yesButton.onClick = [this] { yesClicked(); };
     noButton.onClick = [this] { noClicked(); };

@@ -353,6 +353,102 @@ TEST_F (DialogFrame, ModalFilteringLetsAlertWindowsAndDraggablesThrough)
     EXPECT_TRUE (dialog->isCurrentlyModal());
 }
 
+//==============================================================================
+// Tab and Shift+Tab, delivered through the window's peer, go round the content's own controls
+// and wrap at the ends: never to a control of the parent behind the backdrop, whose focus
+// would count as an input attempt outside the dialog and close it.
+namespace
+{
+struct ContentWithButtons : public TrackedContent
+{
+    explicit ContentWithButtons (int& deletionCounter) : TrackedContent (300, 100, deletionCounter)
+    {
+        int x = 10;
+
+        for (auto* button : { &first, &second, &third })
+        {
+            button->setBounds (x, 60, 80, 24);
+            addAndMakeVisible (*button);
+            x += 100;
+        }
+    }
+
+    juce::TextButton first { "first" }, second { "second" }, third { "third" };
+};
+
+juce::String nameOfFocused()
+{
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    return focused != nullptr ? focused->getName() : "nothing";
+}
+} // namespace
+
+TEST_F (DialogFrame, TabAndShiftTabGoRoundTheContentsControlsOnly)
+{
+    juce::TextButton behind ("behind");
+    behind.setBounds (10, 10, 80, 24);
+    parent->addAndMakeVisible (behind);
+
+    const juce::KeyPress tab (juce::KeyPress::tabKey), shiftTab (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0);
+    const std::pair<juce::KeyPress, const char*> cases[] = { { tab, "second third first second third first" },
+                                                             { shiftTab, "third second first third second first" } };
+
+    for (const auto& [key, expectedNames] : cases)
+    {
+        SCOPED_TRACE (key.getTextDescription());
+        auto* buttons = new ContentWithButtons (contentDeletions);
+        dialog = FullClientDialog::showDialog (parent.get(), "Three buttons", buttons);
+        ASSERT_EQ (nameOfFocused(), "first");
+
+        juce::StringArray seen;
+
+        for (int i = 0; i < 6; ++i)
+        {
+            pressKey (*parent, key);
+            pump (0);
+            seen.add (nameOfFocused());
+            ASSERT_NE (dialog.getComponent(), nullptr) << "closed after " << (i + 1) << " presses";
+            EXPECT_TRUE (dialog->isCurrentlyModal());
+        }
+
+        EXPECT_EQ (seen.joinIntoString (" "), expectedNames);
+        pump();
+        EXPECT_NE (dialog.getComponent(), nullptr);
+        EXPECT_EQ (contentDeletions, 0);
+
+        dialog->postCommandMessage (FullClientDialog::closeCommandId);
+        pump();
+        ASSERT_EQ (dialog.getComponent(), nullptr);
+        contentDeletions = 0;
+    }
+}
+
+// A content without any control: the focus stays on the dialog, which keeps Escape.
+TEST_F (DialogFrame, TabInADialogWithoutControlsLeavesTheFocusOnTheDialog)
+{
+    juce::TextButton behind ("behind");
+    behind.setBounds (10, 10, 80, 24);
+    parent->addAndMakeVisible (behind);
+    show (300, 100);
+    ASSERT_TRUE (dialog->hasKeyboardFocus (true)) << nameOfFocused();
+
+    for (const auto& key : { juce::KeyPress (juce::KeyPress::tabKey),
+                             juce::KeyPress (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0) })
+    {
+        pressKey (*parent, key);
+        pump (0);
+        EXPECT_TRUE (dialog->hasKeyboardFocus (true)) << key.getTextDescription() << ": focus on " << nameOfFocused();
+    }
+
+    pump();
+    ASSERT_NE (dialog.getComponent(), nullptr);
+    EXPECT_TRUE (dialog->isCurrentlyModal());
+
+    pressKey (*parent, juce::KeyPress (juce::KeyPress::escapeKey));
+    pump();
+    EXPECT_EQ (dialog.getComponent(), nullptr);
+}
+
 TEST_F (DialogFrame, PaintsBackdropPanelAndDismissButton)
 {
     show (300, 100);

@@ -17,6 +17,7 @@
 #include "cmn_PluginToolbar.h"
 
 #include <dlfcn.h>
+#include <typeinfo>
 #include <functional>
 #include <memory>
 
@@ -375,6 +376,162 @@ TEST_F (MainMenuTest, EscapeWithAModifierDoesNothingAndPlainEscapeHides)
 
     pressKey (*window, juce::KeyPress (juce::KeyPress::escapeKey));
     EXPECT_TRUE (pumpUntil ([this] { return ! panel->isPanelShowing(); }));
+}
+
+//==============================================================================
+// The keyboard while the menu is out: keys arrive through the window's peer, as the
+// windowing system delivers them.
+namespace
+{
+const juce::KeyPress tabKey (juce::KeyPress::tabKey);
+const juce::KeyPress shiftTabKey (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0);
+const juce::KeyPress escapeKey (juce::KeyPress::escapeKey);
+
+juce::String describeFocus()
+{
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+
+    if (focused == nullptr)
+        return "nothing";
+
+    return juce::String (typeid (*focused).name()) + " \"" + focused->getName() + "\" at "
+         + focused->getScreenBounds().toString();
+}
+} // namespace
+
+// Every Tab or Shift+Tab leaves the focus in the panel, so the arrow keys never reach the
+// preset selector behind the dim layer and Escape still hides the menu.
+TEST_F (MainMenuTest, TabAndShiftTabKeepTheFocusInsideTheShownMenu)
+{
+    auto& selector = *editor->toolbar->presetCombo;
+    const auto selectedBefore = selector.getSelectedId();
+
+    for (const auto& [name, key] : { std::pair { "Tab", tabKey }, std::pair { "Shift+Tab", shiftTabKey } })
+    {
+        SCOPED_TRACE (name);
+        showMenuAndWait();
+        ASSERT_TRUE (panel->hasKeyboardFocus (true)) << describeFocus();
+
+        for (int presses = 1; presses <= 4; ++presses)
+        {
+            pressKey (*window, key);
+            EXPECT_TRUE (panel->hasKeyboardFocus (true)) << presses << " presses: focus on " << describeFocus();
+
+            pressKey (*window, juce::KeyPress (juce::KeyPress::upKey));
+            pressKey (*window, juce::KeyPress (juce::KeyPress::downKey));
+            ASSERT_TRUE (quorvex_test::runPostedCalls());
+            EXPECT_EQ (selector.getSelectedId(), selectedBefore) << presses << " presses";
+        }
+
+        pressKey (*window, escapeKey);
+        EXPECT_TRUE (pumpUntil ([this] { return ! panel->isPanelShowing() && slideHasEnded (*panel) && ! panel->isVisible(); }));
+    }
+}
+
+// Return after any number of Tabs or Shift+Tabs presses nothing behind the dim layer: no
+// dialog of a dimmed toolbar button opens over the menu.
+TEST_F (MainMenuTest, ReturnAfterTabbingPressesNothingBehindTheMenu)
+{
+    for (const auto& [name, key] : { std::pair { "Tab", tabKey }, std::pair { "Shift+Tab", shiftTabKey } })
+    {
+        for (int presses = 1; presses <= 4; ++presses)
+        {
+            SCOPED_TRACE (juce::String (presses) + " x " + name);
+            showMenuAndWait();
+
+            for (int i = 0; i < presses; ++i)
+                pressKey (*window, key);
+
+            const auto focusBeforeReturn = describeFocus();
+            pressKey (*window, juce::KeyPress (juce::KeyPress::returnKey));
+            ASSERT_TRUE (quorvex_test::runPostedCalls());
+            EXPECT_EQ (findDialog (*editor), nullptr) << "Return pressed " << focusBeforeReturn;
+
+            if (auto* dialog = findDialog (*editor))
+                dialog->postCommandMessage (cmn::FullClientDialog::closeCommandId);
+
+            panel->showOrHide (false);
+            ASSERT_TRUE (pumpUntil ([this] { return findDialog (*editor) == nullptr && slideHasEnded (*panel) && ! panel->isVisible(); }));
+        }
+    }
+}
+
+// A hidden menu takes no keyboard focus: going round the editor with Tab or Shift+Tab never
+// lands on it, which would leave the keys with a panel outside the editor. Before the first
+// slide the hidden panel is visible, just outside the editor's left edge.
+TEST_F (MainMenuTest, TabRoundTheEditorNeverEntersTheHiddenMenu)
+{
+    auto& menuButton = *editor->toolbar->menuButton;
+
+    for (const bool afterASlide : { false, true })
+    {
+        if (afterASlide)
+        {
+            showMenuAndWait();
+            panel->showOrHide (false);
+            ASSERT_TRUE (pumpUntil ([this] { return slideHasEnded (*panel) && ! panel->isSlideUnderWay(); }));
+        }
+
+        for (const auto& [name, key] : { std::pair { "Tab", tabKey }, std::pair { "Shift+Tab", shiftTabKey } })
+        {
+            SCOPED_TRACE (juce::String (name) + (afterASlide ? " after a slide" : " before any slide"));
+            menuButton.grabKeyboardFocus();
+            ASSERT_TRUE (menuButton.hasKeyboardFocus (false)) << describeFocus();
+            juce::Array<juce::Component*> visited;
+
+            for (int presses = 1; presses <= 40; ++presses)
+            {
+                pressKey (*window, key);
+                visited.addIfNotAlreadyThere (juce::Component::getCurrentlyFocusedComponent());
+                ASSERT_FALSE (panel->hasKeyboardFocus (true)) << presses << " presses: focus on " << describeFocus();
+            }
+
+            EXPECT_GT (visited.size(), 5) << "Tab went round the editor's controls";
+        }
+    }
+}
+
+// Hosts take the editor out of its window and put it back when they move or re-dock it. A
+// menu whose slide ended meanwhile is shown when the editor is back on screen, and it holds
+// the keyboard focus then: Escape hides it.
+TEST_F (MainMenuTest, AMenuThatEndedItsSlideOffScreenHasTheFocusOnceBackOnScreen)
+{
+    TestWindow otherWindow (editor->getWidth(), editor->getHeight());
+
+    struct Way
+    {
+        const char* name;
+        std::function<void()> takeOff, putBack;
+    };
+
+    const Way ways[] = {
+        { "out of its window and back", [&] { window->removeChildComponent (editor); }, [&] { window->addAndMakeVisible (*editor); } },
+        { "into another window", [&] { window->removeChildComponent (editor); }, [&] { otherWindow.addAndMakeVisible (*editor); } },
+        { "its window hidden and shown", [&] { window->setVisible (false); }, [&] { window->setVisible (true); } },
+    };
+
+    for (const auto& way : ways)
+    {
+        SCOPED_TRACE (way.name);
+        panel->showOrHide (true);
+        way.takeOff();
+        ASSERT_FALSE (editor->isShowing());
+        ASSERT_TRUE (pumpUntil ([this] { return slideHasEnded (*panel) && ! panel->isSlideUnderWay(); }));
+
+        way.putBack();
+        ASSERT_TRUE (editor->isShowing());
+        EXPECT_TRUE (panel->isPanelShowing());
+        EXPECT_TRUE (panel->hasKeyboardFocus (true)) << "focus on " << describeFocus();
+
+        pressKey (*editor->getTopLevelComponent(), escapeKey);
+        EXPECT_TRUE (pumpUntil ([this] { return ! panel->isPanelShowing() && slideHasEnded (*panel) && ! panel->isVisible(); }));
+
+        if (editor->getParentComponent() != window.get())
+        {
+            otherWindow.removeChildComponent (editor);
+            window->addAndMakeVisible (*editor);
+        }
+    }
 }
 
 TEST_F (MainMenuTest, AClickBesideTheMenuHidesItAndTheOverlayShrinksOnceHidden)

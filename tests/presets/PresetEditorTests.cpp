@@ -10,6 +10,9 @@
 #include "cmn_PluginPresetCombo.h"
 #include "cmn_PluginToolbar.h"
 
+#include <algorithm>
+#include <typeinfo>
+
 using namespace presets_test;
 using Manager = cmn::PluginPresetManager;
 
@@ -455,23 +458,6 @@ TEST_F (PresetEditorTest, ResetToDefaultsWhileTheDefaultItselfHasChanges)
     EXPECT_NEAR (juce::XmlDocument::parse (saved)->getDoubleAttribute ("bass"), 0.8, 1.0e-6);
 }
 
-TEST_F (PresetEditorTest, EscapeActsLikeCancel)
-{
-    writeThreePresets (folder());
-    openEditor();
-    setParameter ("drive", 0.66f);
-    manager().gotoPreset (2);
-    pumpMessages();
-    auto* question = findQuestion<Manager::AskUserAboutSaveChanges>();
-    ASSERT_NE (question, nullptr);
-
-    question->getParentComponent()->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
-    ASSERT_TRUE (settles ([this] { return findQuestion<Manager::AskUserAboutSaveChanges>() == nullptr; }));
-    EXPECT_EQ (findQuestion<Manager::AskUserAboutSaveChanges>(), nullptr);
-    EXPECT_EQ (processor.presetGuid, cmn::builtInDefaultPresetGuid);
-    EXPECT_TRUE (combo().modified);
-}
-
 TEST_F (PresetEditorTest, DeleteLoadsTheNeighbourAndListsThePresetsWithoutIt)
 {
     writeThreePresets (folder());
@@ -765,4 +751,273 @@ TEST_F (PresetEditorTest, UserPresetsStaySavableWhenALinkToUserIsListedFirst)
     click (*toolbar().savePresetButton);
     ASSERT_TRUE (settles ([this] { return ! combo().modified; }));
     EXPECT_NEAR (juce::XmlDocument::parse (mine)->getDoubleAttribute ("drive"), 0.9, 1.0e-6);
+}
+
+//==============================================================================
+// The questions and the keyboard. The editor sits in a window of its own and keys arrive
+// through that window's peer, as the windowing system delivers them: first to the control
+// with the focus, then to its parents.
+namespace
+{
+const juce::KeyPress tabKey (juce::KeyPress::tabKey);
+const juce::KeyPress shiftTabKey (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0);
+const juce::KeyPress escapeKey (juce::KeyPress::escapeKey);
+const juce::KeyPress returnKey (juce::KeyPress::returnKey);
+
+juce::Component* focused() { return juce::Component::getCurrentlyFocusedComponent(); }
+
+juce::String describe (const juce::Component* c)
+{
+    if (c == nullptr)
+        return "nothing";
+
+    if (auto* button = dynamic_cast<const juce::Button*> (c))
+        return "button \"" + button->getButtonText() + "\"";
+
+    return juce::String (typeid (*c).name()) + " \"" + c->getName() + "\"";
+}
+
+// The three preset questions.
+enum class Kind { saveChanges, saveAs, remove };
+constexpr Kind allQuestions[] = { Kind::saveChanges, Kind::saveAs, Kind::remove };
+
+const char* nameOf (Kind kind)
+{
+    return kind == Kind::saveChanges ? "save changes" : kind == Kind::saveAs ? "save as" : "delete";
+}
+
+class PresetQuestionKeysTest : public PresetEditorTest
+{
+protected:
+    // One open question: its controls in the order Tab visits them, and the one that has the
+    // focus when it opens.
+    struct Question
+    {
+        juce::Component* component = nullptr;
+        std::vector<juce::Component*> tabOrder;
+        juce::Component* initialFocus = nullptr;
+    };
+
+    void TearDown() override
+    {
+        if (editor != nullptr)
+            editor->removeFromDesktop();
+
+        PresetEditorTest::TearDown();
+    }
+
+    // A fresh editor in a window of its own on user preset B, unchanged.
+    void openEditorOnPresetB()
+    {
+        if (editor != nullptr)
+            editor->removeFromDesktop();
+
+        closeEditor();
+        processor.loadStateFromXml (processor.defaultState);
+        processor.presetGuid = cmn::builtInDefaultPresetGuid;
+        openEditor();
+        editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        editor->setVisible (true);
+        manager().gotoPreset (itemIdOf (manager(), uidFor (2)));
+        pumpMessages();
+        ASSERT_EQ (processor.presetGuid, uidFor (2));
+    }
+
+    // Save changes: B changed, then C asked for. Save as and delete: asked on B.
+    Question open (Kind kind)
+    {
+        if (kind == Kind::saveChanges)
+        {
+            setParameter ("drive", 0.7f);
+            manager().gotoPreset (itemIdOf (manager(), uidFor (3)));
+
+            if (auto* q = waitForQuestion<Manager::AskUserAboutSaveChanges>())
+                return { q, { &q->yesButton, &q->noButton, &q->cancelButton }, &q->cancelButton };
+        }
+        else if (kind == Kind::saveAs)
+        {
+            manager().saveCurrentPresetAskUserForName (nullptr);
+
+            if (auto* q = waitForQuestion<Manager::AskUserAboutPresetName>())
+                return { q, { &q->nameEditor, &q->okButton, &q->cancelButton }, &q->nameEditor };
+        }
+        else
+        {
+            manager().deleteCurrentPresetAskUser();
+
+            if (auto* q = waitForQuestion<Manager::AskUserAboutDelete>())
+                return { q, { &q->okButton, &q->cancelButton }, &q->cancelButton };
+        }
+
+        return {};
+    }
+
+    bool isOpen (Kind kind)
+    {
+        return kind == Kind::saveChanges ? findQuestion<Manager::AskUserAboutSaveChanges>() != nullptr
+             : kind == Kind::saveAs      ? findQuestion<Manager::AskUserAboutPresetName>() != nullptr
+                                         : findQuestion<Manager::AskUserAboutDelete>() != nullptr;
+    }
+
+    bool press (const juce::KeyPress& key) { return editor->getPeer()->handleKeyPress (key); }
+
+    // Every preset file with its contents.
+    juce::String presetFiles()
+    {
+        juce::StringArray files;
+
+        for (const auto& file : folder().findChildFiles (juce::File::findFiles, true))
+            files.add (file.getRelativePathFrom (folder()) + "=" + file.loadFileAsString());
+
+        files.sort (false);
+        return files.joinIntoString ("\n");
+    }
+
+    // Where a cancelled question leaves the user: on B, with the change the question was
+    // asked about, and not one preset file written or deleted.
+    void expectNothingChanged (Kind kind, const juce::String& filesBefore)
+    {
+        EXPECT_EQ (processor.presetGuid, uidFor (2));
+        EXPECT_EQ (presetFiles(), filesBefore);
+        EXPECT_FLOAT_EQ (parameter (processor, "drive")->getValue(), kind == Kind::saveChanges ? 0.7f : 0.2f);
+        EXPECT_EQ (combo().modified, kind == Kind::saveChanges);
+    }
+
+    // The key closes the question as Cancel does.
+    void expectKeyActsLikeCancel (Kind kind, const juce::KeyPress& key, const juce::String& filesBefore)
+    {
+        press (key);
+        ASSERT_TRUE (settles ([&] { return ! isOpen (kind); }));
+        ASSERT_TRUE (quorvex_test::runPostedCalls());
+        expectNothingChanged (kind, filesBefore);
+    }
+};
+} // namespace
+
+// Tab and Shift+Tab go round the question's own controls, wrapping at the ends, and the
+// question stays open: no focus reaches a control behind it, which would close it.
+TEST_F (PresetQuestionKeysTest, TabAndShiftTabGoRoundTheQuestionsOwnControls)
+{
+    writeThreePresets (folder());
+
+    for (const auto kind : allQuestions)
+    {
+        for (const auto& key : { tabKey, shiftTabKey })
+        {
+            SCOPED_TRACE (juce::String (nameOf (kind)) + ", " + key.getTextDescription());
+            openEditorOnPresetB();
+            const auto filesBefore = presetFiles();
+            const auto question = open (kind);
+            ASSERT_NE (question.component, nullptr);
+
+            const auto& order = question.tabOrder;
+            const auto count = (int) order.size();
+            const auto start = std::find (order.begin(), order.end(), focused());
+            ASSERT_NE (start, order.end()) << "focus on " << describe (focused());
+            const auto step = key.getModifiers().isShiftDown() ? count - 1 : 1;
+            auto index = (int) (start - order.begin());
+
+            for (int presses = 1; presses <= 2 * count; ++presses)
+            {
+                press (key);
+                index = (index + step) % count;
+                EXPECT_EQ (focused(), order[(size_t) index])
+                    << presses << " presses: focus on " << describe (focused()) << ", expected " << describe (order[(size_t) index]);
+            }
+
+            ASSERT_TRUE (quorvex_test::runPostedCalls());
+            EXPECT_TRUE (isOpen (kind));
+            expectNothingChanged (kind, filesBefore);
+        }
+    }
+}
+
+// Escape acts like Cancel in every question, whichever of its controls has the focus: the
+// name field too, which would otherwise keep Escape for itself.
+TEST_F (PresetQuestionKeysTest, EscapeActsLikeCancel)
+{
+    writeThreePresets (folder());
+
+    for (const auto kind : allQuestions)
+    {
+        for (size_t control = 0; control < (kind == Kind::remove ? 2u : 3u); ++control)
+        {
+            SCOPED_TRACE (nameOf (kind));
+            openEditorOnPresetB();
+            const auto filesBefore = presetFiles();
+            const auto question = open (kind);
+            ASSERT_NE (question.component, nullptr);
+            auto* target = question.tabOrder[control];
+            SCOPED_TRACE ("focus on " + describe (target));
+
+            for (size_t presses = 0; focused() != target && presses < question.tabOrder.size(); ++presses)
+                press (tabKey);
+
+            ASSERT_EQ (focused(), target) << describe (focused());
+            ASSERT_TRUE (isOpen (kind));
+
+            expectKeyActsLikeCancel (kind, escapeKey, filesBefore);
+        }
+    }
+}
+
+// The delete and save-changes questions open with the focus on Cancel: Return alone neither
+// deletes the preset's file nor overwrites it.
+TEST_F (PresetQuestionKeysTest, ReturnAloneNeitherDeletesNorOverwritesAPreset)
+{
+    writeThreePresets (folder());
+
+    for (const auto kind : { Kind::remove, Kind::saveChanges })
+    {
+        SCOPED_TRACE (nameOf (kind));
+        openEditorOnPresetB();
+        const auto filesBefore = presetFiles();
+        const auto question = open (kind);
+        ASSERT_NE (question.component, nullptr);
+        EXPECT_EQ (focused(), question.initialFocus) << describe (focused());
+
+        expectKeyActsLikeCancel (kind, returnKey, filesBefore);
+    }
+}
+
+// The button with the focus, the one Return presses, is outlined in the accent colour; the
+// others keep their plain outline. Screenshot: delete_question_focus.png.
+TEST_F (PresetQuestionKeysTest, TheFocusedButtonIsOutlinedInTheAccentColour)
+{
+    writeThreePresets (folder());
+    openEditorOnPresetB();
+    const auto question = open (Kind::remove);
+    ASSERT_NE (question.component, nullptr);
+    auto* remove = dynamic_cast<Manager::AskUserAboutDelete*> (question.component);
+    const auto accent = cmn::getAppLookAndFeel().accentColour;
+
+    // The middle of a button's left edge, where its outline runs.
+    const auto edgeColour = [this] (juce::Button& button)
+    {
+        const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+        const auto point = editor->getLocalPoint (&button, juce::Point<int> (1, button.getHeight() / 2));
+        return image.getPixelAt (point.x, point.y);
+    };
+
+    const auto isAccent = [accent] (juce::Colour c)
+    {
+        return std::abs (c.getRed() - accent.getRed()) <= 8 && std::abs (c.getGreen() - accent.getGreen()) <= 8
+            && std::abs (c.getBlue() - accent.getBlue()) <= 8;
+    };
+
+    for (auto* focusedButton : { &remove->cancelButton, &remove->okButton })
+    {
+        auto* other = focusedButton == &remove->okButton ? &remove->cancelButton : &remove->okButton;
+        SCOPED_TRACE ("focus on " + focusedButton->getButtonText());
+
+        if (focused() != focusedButton)
+            press (tabKey);
+
+        ASSERT_EQ (focused(), focusedButton) << describe (focused());
+        EXPECT_TRUE (isAccent (edgeColour (*focusedButton))) << edgeColour (*focusedButton).toDisplayString (true);
+        EXPECT_FALSE (isAccent (edgeColour (*other))) << edgeColour (*other).toDisplayString (true);
+
+        if (focusedButton == &remove->cancelButton)
+            saveScreenshot (*editor, "delete_question_focus");
+    }
 }
