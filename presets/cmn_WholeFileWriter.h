@@ -10,7 +10,7 @@ namespace cmn
 // step. True when the target holds exactly the bytes. On every failure the temporary file is
 // removed and the target stays as it was.
 //
-// The temporary file is hidden and ends in ".tmp" ("." + "qvrx_" + 32 hexadecimal digits +
-// ".tmp"): no preset scan lists one that a crash or a power loss left behind.
+// The temporary file is hidden and ends in ".tmp" (".qvrx_", 32 hexadecimal digits, ".tmp"):
+// no preset scan lists one that a crash or a power loss left behind.
 bool writeWholeFile (const juce::MemoryBlock& bytes, const juce::File& target);
 } // namespace cmn

@@ -758,6 +758,8 @@ TEST_F (PresetEditorTest, EachOfTwoFilesWithOneUidIsLoadedSavedAndDeletedAsItsel
             ASSERT_TRUE (folder().deleteRecursively());
             writePresetFile (grind, uidFor (7), "Grind", allParameters ({ { "drive", 0.9 } }));
             writePresetFile (copy, uidFor (7), copyName, allParameters ({ { "drive", 0.2 } }));
+            const std::map<juce::File, juce::String> asWritten { { grind, grind.loadFileAsString() },
+                                                                 { copy, copy.loadFileAsString() } };
             processor.setPresetGuid (cmn::builtInDefaultPresetGuid);
             parameter (processor, "drive")->setValueNotifyingHost (0.5f);
             openEditor();
@@ -765,7 +767,8 @@ TEST_F (PresetEditorTest, EachOfTwoFilesWithOneUidIsLoadedSavedAndDeletedAsItsel
             Manager::PresetInfo entry;
             ASSERT_TRUE (manager().findPresetInfo (chosen, entry));
             const auto other = entry.file == grind ? copy : grind;
-            const auto otherBefore = other.loadFileAsString();
+            const auto otherBefore = asWritten.at (other);
+            EXPECT_EQ (other.loadFileAsString(), otherBefore) << "the scan rewrote " << other.getFileName();
             const auto entryDrive = (float) juce::XmlDocument::parse (entry.file)->getDoubleAttribute ("drive");
 
             ASSERT_NE (parameter (processor, "drive")->getValue(), entryDrive);
@@ -822,6 +825,14 @@ TEST_F (PresetEditorTest, AUidAloneStandsForTheFirstOfItsFiles)
     Manager::PresetInfo current;
     ASSERT_TRUE (manager().findCurrentPresetInfo (current));
     EXPECT_EQ (current.file, first.file);
+
+    const auto other = first.file == grind ? copy : grind;
+    const auto otherBefore = other.loadFileAsString();
+    setParameter ("drive", 0.66f);
+    click (*toolbar().savePresetButton);
+    ASSERT_TRUE (settles ([&] { return ! combo().modified; }));
+    EXPECT_NEAR (juce::XmlDocument::parse (first.file)->getDoubleAttribute ("drive"), 0.66, 1.0e-6);
+    EXPECT_EQ (other.loadFileAsString(), otherBefore);
 }
 
 // A link to "User" listed before "User" itself: the user's presets stay user presets under
