@@ -10,13 +10,15 @@ constexpr int maximumTextLines = 2;
 constexpr float noSqueezing = 1.0f;
 } // namespace
 
-PluginPresetManager::AskUserAboutDelete::AskUserAboutDelete (PluginPresetManager* m, const juce::String& uid)
+PluginPresetManager::AskUserAboutDelete::AskUserAboutDelete (PluginPresetManager* m, const juce::String& uid,
+                                                             const juce::File& presetFile)
     : manager (m),
-      guid (uid)
+      guid (uid),
+      file (presetFile)
 {
     PresetInfo info;
 
-    if (m != nullptr && m->findPresetInfo (guid, info))
+    if (m != nullptr && m->findPresetInfo (guid, file, info))
         presetName = info.name;
 
     addAndMakeVisible (okButton);
@@ -51,13 +53,14 @@ void PluginPresetManager::AskUserAboutDelete::okClicked()
 {
     juce::WeakReference<PluginPresetManager> weakManager (manager);
     const auto uid = guid;
+    const auto presetFile = file;
 
     PresetQuestion::closeQuestion (*this);
 
-    juce::MessageManager::callAsync ([weakManager, uid]
+    juce::MessageManager::callAsync ([weakManager, uid, presetFile]
     {
         if (auto* m = weakManager.get())
-            m->deletePreset (uid);
+            m->deletePreset (uid, presetFile);
     });
 }
 
@@ -69,16 +72,16 @@ void PluginPresetManager::deleteCurrentPresetAskUser()
     if (findEditorOfSelector() == nullptr || ! findCurrentPresetInfo (current))
         return;
 
-    auto* question = new AskUserAboutDelete (this, processor.getPresetGuid());
+    auto* question = new AskUserAboutDelete (this, current.guid, current.file);
     question->setSize (AskUserAboutDelete::width, AskUserAboutDelete::height);
     showQuestion ("Delete Preset", question);
 }
 
-void PluginPresetManager::deletePreset (const juce::String& uid)
+void PluginPresetManager::deletePreset (const juce::String& uid, const juce::File& file)
 {
     PresetInfo info;
 
-    if (! findPresetInfo (uid, info) || ! info.isUser)
+    if (! findPresetInfo (uid, file, info) || ! info.isUser)
         return;
 
     loadPresetState (info.itemId < lastItemId ? info.itemId + 1 : info.itemId - 1);

@@ -8,7 +8,7 @@ namespace cmn
 class PluginPresetManager::AskUserAboutDelete : public juce::Component
 {
 public:
-    AskUserAboutDelete (PluginPresetManager* manager, const juce::String& guid);
+    AskUserAboutDelete (PluginPresetManager* manager, const juce::String& guid, const juce::File& file = {});
     ~AskUserAboutDelete() override;
 
     void paint (juce::Graphics& g) override;
@@ -18,6 +18,7 @@ public:
 
     juce::WeakReference<PluginPresetManager> manager;
     juce::String guid;
+    juce::File file; // the preset's own file, among several listed with its uid
     juce::String presetName;
     juce::TextButton okButton { "Ok" }, cancelButton { "Cancel" };
 

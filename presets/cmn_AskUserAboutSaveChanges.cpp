@@ -11,7 +11,10 @@ constexpr int buttonUnits = 15;
 class AfterSaveCallback : public juce::ModalComponentManager::Callback
 {
 public:
-    AfterSaveCallback (PluginPresetManager* m, const juce::String& guid) : manager (m), targetGuid (guid) {}
+    AfterSaveCallback (PluginPresetManager* m, const juce::String& guid, const juce::File& file)
+        : manager (m), targetGuid (guid), targetFile (file)
+    {
+    }
 
     void modalStateFinished (int result) override
     {
@@ -20,12 +23,13 @@ public:
 
         PluginPresetManager::PresetInfo info;
 
-        if (manager->findPresetInfo (targetGuid, info) && manager->presetCombo != nullptr)
+        if (manager->findPresetInfo (targetGuid, targetFile, info) && manager->presetCombo != nullptr)
             manager->presetCombo->setSelectedId (info.itemId, juce::sendNotificationAsync);
     }
 
     juce::WeakReference<PluginPresetManager> manager;
     juce::String targetGuid;
+    juce::File targetFile;
 };
 } // namespace
 
@@ -83,10 +87,11 @@ void PluginPresetManager::AskUserAboutSaveChanges::yesClicked()
         {
             if (target >= 1)
             {
-                // The target's uid is taken now: the rescan after saving renumbers the items.
+                // The target's uid and file are taken now: the rescan after saving renumbers the items.
                 PresetInfo info;
-                const auto guid = m->findPresetInfo (target, info) ? info.guid : juce::String();
-                m->saveCurrentPresetAskUserForName (new AfterSaveCallback (m, guid));
+                const bool found = m->findPresetInfo (target, info);
+                m->saveCurrentPresetAskUserForName (new AfterSaveCallback (m, found ? info.guid : juce::String(),
+                                                                           found ? info.file : juce::File()));
             }
             else
             {

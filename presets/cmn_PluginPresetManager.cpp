@@ -3,11 +3,10 @@
 #include "cmn_ExternalLauncher.h"
 #include "cmn_FullClientDialog.h"
 #include "cmn_XmlReader.h"
+#include "cmn_WholeFileWriter.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <filesystem>
 #include <limits>
 #include <set>
@@ -66,71 +65,79 @@ void collectFoldersOfTheTree (const juce::File& folder, std::set<juce::String>& 
             collectFoldersOfTheTree (entry.getFile(), folders);
 }
 
-// An element whose "itemId" equals the id, in document order; elements without one are
-// searched inside.
-juce::XmlElement* findElementByItemId (const juce::XmlElement& parent, int itemId)
+// The first element, in document order, that has the attribute and that `matches`; elements
+// without the attribute are searched inside.
+template <typename Matches>
+juce::XmlElement* findFirstElementWith (const juce::XmlElement& parent, const juce::String& attribute, const Matches& matches)
 {
     for (auto* child : parent.getChildIterator())
     {
-        if (child->hasAttribute (PluginPresetManager::presetItemIdAttr))
+        if (child->hasAttribute (attribute))
         {
-            if (child->getIntAttribute (PluginPresetManager::presetItemIdAttr) == itemId)
+            if (matches (*child))
                 return child;
         }
-        else if (auto* found = findElementByItemId (*child, itemId))
+        else if (auto* found = findFirstElementWith (*child, attribute, matches))
         {
             return found;
         }
     }
 
     return nullptr;
+}
+
+juce::XmlElement* findElementByItemId (const juce::XmlElement& parent, int itemId)
+{
+    return findFirstElementWith (parent, PluginPresetManager::presetItemIdAttr, [itemId] (const juce::XmlElement& e)
+                                 { return e.getIntAttribute (PluginPresetManager::presetItemIdAttr) == itemId; });
 }
 
 juce::XmlElement* findElementByGuid (const juce::XmlElement& parent, const juce::String& guid)
 {
-    for (auto* child : parent.getChildIterator())
-    {
-        if (child->hasAttribute (PluginPresetManager::presetGuidAttr))
-        {
-            if (child->getStringAttribute (PluginPresetManager::presetGuidAttr) == guid)
-                return child;
-        }
-        else if (auto* found = findElementByGuid (*child, guid))
-        {
-            return found;
-        }
-    }
-
-    return nullptr;
+    return findFirstElementWith (parent, PluginPresetManager::presetGuidAttr, [&guid] (const juce::XmlElement& e)
+                                 { return e.getStringAttribute (PluginPresetManager::presetGuidAttr) == guid; });
 }
 
 juce::XmlElement* findElementByFile (const juce::XmlElement& parent, const juce::String& path)
 {
-    for (auto* child : parent.getChildIterator())
-    {
-        if (child->hasAttribute (PluginPresetManager::presetFileAttr))
-        {
-            if (child->getStringAttribute (PluginPresetManager::presetFileAttr).equalsIgnoreCase (path))
-                return child;
-        }
-        else if (auto* found = findElementByFile (*child, path))
-        {
-            return found;
-        }
-    }
-
-    return nullptr;
+    return findFirstElementWith (parent, PluginPresetManager::presetFileAttr, [&path] (const juce::XmlElement& e)
+                                 { return e.getStringAttribute (PluginPresetManager::presetFileAttr).equalsIgnoreCase (path); });
 }
 
-// A file name holds at most 255 bytes. The writer puts a temporary file beside the target,
-// named like it with "_temp" and up to eight hexadecimal digits added (and " " or "_ " and a
-// number in the rare case that name is taken): a preset file's name leaves room for that.
+juce::File fileOf (const juce::XmlElement& element)
+{
+    const auto& fileAttr = PluginPresetManager::presetFileAttr;
+    return element.hasAttribute (fileAttr) ? juce::File (element.getStringAttribute (fileAttr)) : juce::File();
+}
+
+// The listed preset with the uid whose file is `file`; when that file is not listed with the
+// uid (or no file is given), the first preset with the uid. Files copied in a file manager
+// keep their uid, so several listed files may share one.
+juce::XmlElement* findEntry (const juce::XmlElement& parent, const juce::String& guid, const juce::File& file)
+{
+    if (guid.isEmpty())
+        return nullptr;
+
+    const auto matchesFile = [&] (const juce::XmlElement& e)
+    {
+        return fileOf (e) == file && e.getStringAttribute (PluginPresetManager::presetGuidAttr) == guid;
+    };
+
+    if (file != juce::File())
+        if (auto* entry = findFirstElementWith (parent, PluginPresetManager::presetFileAttr, matchesFile))
+            return entry;
+
+    return findElementByGuid (parent, guid);
+}
+
+// A file name holds at most 255 bytes. A preset file's name keeps some of them free, so that
+// a copy made in a file manager (" copy", " (2)" added) still has a name.
 constexpr int maximumFileNameBytes = 255;
-constexpr int writersTemporarySuffixBytes = 25;
+constexpr int roomKeptFreeBytes = 25;
 
 int maximumPresetFileStemBytes()
 {
-    return maximumFileNameBytes - writersTemporarySuffixBytes
+    return maximumFileNameBytes - roomKeptFreeBytes
            - (int) PluginPresetManager::presetFileExtension.getNumBytesAsUTF8();
 }
 
@@ -245,18 +252,6 @@ juce::File nonexistentPresetFile (const juce::File& folder, const juce::String& 
     return folder.getChildFile (juce::Uuid().toString() + extension);
 }
 
-// Puts the temporary file in the preset file's place in one rename, so the preset file is
-// never missing or half-written. (The framework's move falls back to deleting the target and
-// copying when rename fails, which a write error half-way would turn into a lost preset.)
-bool replaceInOneStep (const juce::File& temporary, const juce::File& target)
-{
-   #if JUCE_WINDOWS
-    return temporary.replaceFileIn (target);
-   #else
-    return std::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
-   #endif
-}
-
 // The bytes of a preset element as a whole document in the framework's default text form.
 juce::MemoryBlock presetDocumentBytes (const juce::XmlElement& element)
 {
@@ -265,55 +260,18 @@ juce::MemoryBlock presetDocumentBytes (const juce::XmlElement& element)
     return document.getMemoryBlock();
 }
 
-// Writes the bytes to a temporary file beside the target and renames it over the target only
-// when the temporary file reads back byte for byte. The framework's stream takes a short write
-// (a full disk, a quota, a file-size limit) for success, so only reading back tells.
-bool writeWholeFile (const juce::MemoryBlock& bytes, const juce::File& file)
-{
-    const juce::TemporaryFile temporary (file);
-
-    {
-        juce::FileOutputStream out (temporary.getFile());
-
-        if (! out.openedOk() || ! out.write (bytes.getData(), bytes.getSize()))
-            return false;
-
-        out.flush();
-
-        if (out.getStatus().failed())
-            return false;
-    }
-
-    juce::MemoryBlock stored;
-
-    if (! temporary.getFile().loadFileAsData (stored) || stored != bytes)
-        return false;
-
-    return replaceInOneStep (temporary.getFile(), file);
-}
-
 // Writes a preset element as a whole document. A failed write never leaves a half-written
 // file in the target's place: the old file stays as it was.
 bool writePresetDocument (const juce::XmlElement& element, const juce::File& file, bool silent)
 {
-    bool written = false;
-
-    if (! file.isDirectory() && file.getParentDirectory().createDirectory().wasOk())
-        written = writeWholeFile (presetDocumentBytes (element), file);
+    // The one write path of every save, save as and import.
+    const bool written = file.getParentDirectory().createDirectory().wasOk()
+                         && writeWholeFile (presetDocumentBytes (element), file);
 
     if (! written && ! silent)
         PluginPresetManager::getFileAlerts().showWriteError ("Write error!",
                                                             "Unable to write file '" + file.getFileName() + "'");
     return written;
-}
-
-bool isOnAnotherFileSystem()
-{
-   #if JUCE_WINDOWS
-    return false;
-   #else
-    return errno == EXDEV;
-   #endif
 }
 
 // The uid and name of a preset file's root as the manager takes them: a uid longer than any
@@ -516,7 +474,7 @@ void PluginPresetManager::scanAllPresets()
         presetCombo->clear (juce::dontSendNotification);
 
         int counter = 0, selectedId = 0;
-        recursivePresetNameAdd (presetTree, *presetCombo, counter, selectedId);
+        recursivePresetNameAdd (presetTree, *presetCombo, findCurrentElement (presetTree), counter, selectedId);
 
         if (selectedId != 0)
             presetCombo->setSelectedId (selectedId, juce::dontSendNotification);
@@ -586,8 +544,8 @@ void PluginPresetManager::parseFileToXmlElement (const juce::File& file, juce::X
         element = *root;
 }
 
-void PluginPresetManager::recursivePresetNameAdd (juce::XmlElement& parent, PluginPresetCombo& combo, int& counter,
-                                                  int& selectedId)
+void PluginPresetManager::recursivePresetNameAdd (juce::XmlElement& parent, PluginPresetCombo& combo,
+                                                  const juce::XmlElement* current, int& counter, int& selectedId)
 {
     for (auto* child : parent.getChildIterator())
     {
@@ -599,7 +557,7 @@ void PluginPresetManager::recursivePresetNameAdd (juce::XmlElement& parent, Plug
             if (text.isEmpty())
                 text = unnamedPresetText;
 
-            if (child->getStringAttribute (presetGuidAttr) == processor.getPresetGuid())
+            if (child == current)
                 selectedId = counter;
 
             combo.addItem (text, counter);
@@ -610,7 +568,7 @@ void PluginPresetManager::recursivePresetNameAdd (juce::XmlElement& parent, Plug
                 combo.addSeparator();
 
             combo.addSectionHeading (child->getTagName());
-            recursivePresetNameAdd (*child, combo, counter, selectedId);
+            recursivePresetNameAdd (*child, combo, current, counter, selectedId);
         }
     }
 }
@@ -621,10 +579,9 @@ void PluginPresetManager::fillPresetInfo (const juce::XmlElement& element, Prese
     info.guid = element.getStringAttribute (presetGuidAttr);
     info.itemId = element.getIntAttribute (presetItemIdAttr);
     info.name = element.getStringAttribute (presetNameAttr);
-    info.file = element.hasAttribute (presetFileAttr) ? juce::File (element.getStringAttribute (presetFileAttr))
-                                                      : juce::File();
+    info.file = fileOf (element);
     info.isUser = element.getBoolAttribute (presetUserAttr);
-    info.hasChanges = info.guid == processor.getPresetGuid() && ! processor.isStateEqual (element);
+    info.hasChanges = &element == findCurrentElement (presetTree) && ! processor.isStateEqual (element);
 }
 
 bool PluginPresetManager::findPresetInfo (const juce::String& guid, PresetInfo& info, const juce::XmlElement* parent) const
@@ -669,9 +626,25 @@ bool PluginPresetManager::findPresetInfo (const juce::File& file, PresetInfo& in
     return false;
 }
 
+bool PluginPresetManager::findPresetInfo (const juce::String& guid, const juce::File& file, PresetInfo& info) const
+{
+    if (auto* element = findEntry (presetTree, guid, file))
+    {
+        fillPresetInfo (*element, info);
+        return true;
+    }
+
+    return false;
+}
+
 bool PluginPresetManager::findCurrentPresetInfo (PresetInfo& info) const
 {
-    return findPresetInfo (processor.getPresetGuid(), info);
+    return findPresetInfo (processor.getPresetGuid(), currentPresetFile, info);
+}
+
+juce::XmlElement* PluginPresetManager::findCurrentElement (const juce::XmlElement& parent) const
+{
+    return findEntry (parent, processor.getPresetGuid(), currentPresetFile);
 }
 
 //==============================================================================
@@ -686,6 +659,7 @@ bool PluginPresetManager::loadPresetState (int itemId, juce::XmlElement* parent)
     const juce::XmlElement source (isDefault ? processor.defaultState : *element);
     processor.loadStateFromXml (source);
 
+    currentPresetFile = fileOf (*element);
     setProceesorPresetGuid (isDefault ? defaultPresetGuid : element->getStringAttribute (presetGuidAttr));
     return true;
 }
@@ -705,10 +679,7 @@ void PluginPresetManager::setProceesorPresetGuid (const juce::String& guid)
 
 bool PluginPresetManager::updateCurrentPresetXml (const juce::XmlElement* parent)
 {
-    if (processor.getPresetGuid().isEmpty())
-        return false;
-
-    if (auto* element = findElementByGuid (parent != nullptr ? *parent : presetTree, processor.getPresetGuid()))
+    if (auto* element = findCurrentElement (parent != nullptr ? *parent : presetTree))
     {
         processor.saveStateToXml (*element);
         return true;
@@ -803,33 +774,10 @@ bool PluginPresetManager::saveCurrentPreset()
     if (! findCurrentPresetInfo (info) || info.file == juce::File())
         return false;
 
-    auto element = createCurrentPresetXml (info.guid, info.name);
-    const auto temporary = presetsFolder.getNonexistentChildFile ("temp", ".tmp", true);
-    bool moved = false;
-
-    if (writeXmlElementToFile (element, temporary, true))
-    {
-        // A file deleted outside the system, folder and all, is written again at its path.
-        info.file.getParentDirectory().createDirectory();
-
-        // When both attempts fail the preset's file stays as it was, and so does the temporary file.
-        moved = replaceInOneStep (temporary, info.file) || replaceInOneStep (temporary, info.file);
-
-        // Rename cannot cross into a folder linked to another file system: there the element is
-        // written beside the preset's file, which the writer then replaces in one rename.
-        if (! moved && isOnAnotherFileSystem() && writePresetDocument (element, info.file, true))
-        {
-            temporary.deleteFile();
-            moved = true;
-        }
-    }
-
-    if (! moved)
-    {
-        // The preset keeps its changes and its mark; the user is told.
-        getFileAlerts().showWriteError ("Write error!", "Unable to write file '" + info.file.getFileName() + "'");
+    // A file deleted outside the system, folder and all, is written again at its path. When the
+    // write fails the preset keeps its changes and its mark, and the user is told.
+    if (! writePresetDocument (createCurrentPresetXml (info.guid, info.name), info.file, false))
         return false;
-    }
 
     setProceesorPresetGuid (info.guid);
     paramChanged = true;
@@ -852,10 +800,11 @@ void PluginPresetManager::saveCurrentPresetAs (const juce::String& enteredName,
     juce::WeakReference<PluginPresetManager> weakThis (this);
 
     writeXmlElementToFile (element, file, false,
-                           [weakThis, afterSave] (bool written, const juce::XmlElement& writtenElement)
+                           [weakThis, afterSave, file] (bool written, const juce::XmlElement& writtenElement)
                            {
                                if (written && weakThis != nullptr)
                                {
+                                   weakThis->currentPresetFile = file;
                                    weakThis->setProceesorPresetGuid (writtenElement.getStringAttribute (presetGuidAttr));
                                    weakThis->scanAllPresets();
                                }

@@ -71,6 +71,12 @@ public:
     bool findPresetInfo (const juce::String& guid, PresetInfo& info, const juce::XmlElement* parent = nullptr) const;
     bool findPresetInfo (int itemId, PresetInfo& info, const juce::XmlElement* parent = nullptr) const;
     bool findPresetInfo (const juce::File& file, PresetInfo& info, const juce::XmlElement* parent = nullptr) const;
+    // The listed preset with the uid whose file is `file`, else the first with the uid: several
+    // listed files may share a uid (a preset copied in a file manager keeps it).
+    bool findPresetInfo (const juce::String& guid, const juce::File& file, PresetInfo& info) const;
+    // The current preset: the entry last loaded or saved when it still has the processor's
+    // uid, else the first with that uid (as for a uid restored from a host's state).
+    bool findCurrentPresetInfo (PresetInfo& info) const;
 
     void setProceesorPresetGuid (const juce::String& guid);
     bool updateCurrentPresetXml (const juce::XmlElement* parent = nullptr);
@@ -115,7 +121,7 @@ public:
     // Preset dialogs.
     void deleteCurrentPresetAskUser();
     // The action of the delete question's Ok button.
-    void deletePreset (const juce::String& guid);
+    void deletePreset (const juce::String& guid, const juce::File& file = {});
 
     // The editor that contains the preset selector, or null.
     juce::AudioProcessorEditor* findEditorOfSelector() const;
@@ -152,14 +158,19 @@ public:
     int lastItemId = 0;
 
 private:
+    // The file of the entry last loaded or saved (none for the built-in default preset): among
+    // several listed files with the processor's uid, the one that is current.
+    juce::File currentPresetFile;
+
     struct FolderWalk;
 
     void createPresetsFolderIfNotExist() const;
     void appendDefaultPreset();
     void recursiveFileSearch (juce::XmlElement& parent, const juce::File& folder, bool isUserFolder, FolderWalk& walk);
-    void recursivePresetNameAdd (juce::XmlElement& parent, PluginPresetCombo& combo, int& counter, int& selectedId);
+    void recursivePresetNameAdd (juce::XmlElement& parent, PluginPresetCombo& combo, const juce::XmlElement* current,
+                                 int& counter, int& selectedId);
     void fillPresetInfo (const juce::XmlElement& element, PresetInfo& info) const;
-    bool findCurrentPresetInfo (PresetInfo& info) const;
+    juce::XmlElement* findCurrentElement (const juce::XmlElement& parent) const;
     bool isShowingDialog() const;
     // Shows a question inside the editor that holds the selector; false (and the
     // content deleted) when the selector is in no editor.

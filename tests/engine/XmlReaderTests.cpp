@@ -444,28 +444,6 @@ std::vector<std::string> shuffledNames (const char* prefix, int count)
     return names;
 }
 
-// Elements of `perElement` attributes named from `names` in turn, as many as fit in `bytes`.
-std::string elementsWithAttributes (const std::vector<std::string>& names, size_t bytes, int perElement = 250)
-{
-    std::string text = "<Quorvex>";
-    size_t next = 0;
-
-    for (;;)
-    {
-        std::string element = "<e";
-
-        for (int i = 0; i < perElement; ++i)
-            element += " " + names[next++ % names.size()] + "=\"\"";
-
-        element += "/>";
-
-        if (text.size() + element.size() + 10 > bytes)
-            return text + "</Quorvex>";
-
-        text += element;
-    }
-}
-
 // Empty elements tagged from `names` in turn, as many as fit in `bytes`.
 std::string elementsTagged (const std::vector<std::string>& names, size_t bytes)
 {
@@ -482,11 +460,14 @@ std::string elementsTagged (const std::vector<std::string>& names, size_t bytes)
     }
 }
 
-double secondsToParse (const std::string& text, bool& accepted)
+// Whether the framework's global string pool holds a name, asked without timing anything: the
+// pool hands back its own copy of a name it holds and takes in the caller's own text for one
+// it does not (so asking pools the name).
+bool isPooled (const std::string& name)
 {
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    accepted = XmlReader::parse (text.data(), text.size()) != nullptr;
-    return (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+    const juce::String mine (name.c_str());
+    return juce::StringPool::getGlobalPool().getPooledString (mine).getCharPointer().getAddress()
+           != mine.getCharPointer().getAddress();
 }
 } // namespace
 
@@ -568,39 +549,68 @@ TEST (XmlReader, DistinctNamesAndAttributesOfOneDocumentAreBounded)
     }
 }
 
-// A document of names that are all different costs no more than reading a document of the
-// same size that uses a few names again and again, measured against each other in the same
-// run with a generous factor (names pooled once stay pooled for the whole process, so no
-// fixed time would be fair).
-TEST (XmlReader, DocumentsOfDistinctNamesCostNoMoreThanDocumentsOfRepeatedNames)
+// Each distinct name costs a search and an insertion in the framework's global string pool,
+// a sorted array whose cost grows with its size, and stays there for the whole process: the
+// reader refuses a document at the first name past its bound before that name, or any after
+// it, reaches the pool. Nothing is timed; the pool itself is asked.
+TEST (XmlReader, NamesPastTheBoundNeverReachTheStringPool)
 {
-    constexpr double generousFactor = 10.0;
-    const auto size = XmlReader::maximumTextBytes;
-    const auto repeatedNames = elementsTagged (shuffledNames ("t", 100), size);
+    constexpr auto budget = XmlReader::maximumDistinctNames;
 
-    bool repeatedAccepted = false;
-    secondsToParse (repeatedNames, repeatedAccepted); // pools the few names before the baseline is timed
-    const auto baseline = secondsToParse (repeatedNames, repeatedAccepted);
-    EXPECT_TRUE (repeatedAccepted);
+    // Names no other test uses: unique to this run.
+    const auto unique = "p" + juce::Uuid().toString().toStdString();
+    const auto names = [&unique] (const char* kind)
+    {
+        std::vector<std::string> made;
+
+        for (int i = 0; i < budget + 1000; ++i)
+            made.push_back (unique + kind + std::to_string (i));
+
+        return made;
+    };
+
+    const auto tagNames = names ("_tag_");
+    const auto attributeNames = names ("_attribute_");
+
+    std::string tags = "<Quorvex>";
+
+    for (const auto& name : tagNames)
+        tags += "<" + name + "/>";
+
+    std::string attributes = "<Quorvex>";
+
+    for (size_t i = 0; i < attributeNames.size(); ++i)
+        attributes += (i % 200 == 0 ? (i == 0 ? "<e " : "/><e ") : " ") + attributeNames[i] + "=\"\"";
 
     const struct
     {
         const char* what;
         std::string text;
-    } distinctNames[] = {
-        { "attribute names", elementsWithAttributes (shuffledNames ("c", 200000), size) },
-        { "tags", elementsTagged (shuffledNames ("t", 200000), size) },
+        const std::vector<std::string>& names;
+        size_t firstPastTheBound;
+    } cases[] = {
+        { "tags", tags + "</Quorvex>", tagNames, (size_t) budget - 1 },                        // "Quorvex" is one
+        { "attribute names", attributes + "/></Quorvex>", attributeNames, (size_t) budget - 2 }, // "Quorvex" and "e"
     };
 
-    for (const auto& c : distinctNames)
+    for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        bool accepted = true;
-        const auto seconds = secondsToParse (c.text, accepted);
 
-        EXPECT_FALSE (accepted);
-        EXPECT_LT (seconds, generousFactor * baseline) << seconds << " s against " << baseline << " s";
+        // The pool drops names nothing refers to any more, but at most every 30 seconds and only
+        // while it is asked for names: dropped now, it keeps every name until the checks are done.
+        juce::Time::getMillisecondCounter();
+        juce::StringPool::getGlobalPool().garbageCollect();
+
+        EXPECT_EQ (XmlReader::parse (c.text.data(), c.text.size()), nullptr);
+
+        EXPECT_TRUE (isPooled (c.names.front())) << "the first name was read and pooled";
+        EXPECT_TRUE (isPooled (c.names[c.firstPastTheBound - 1])) << "the last name within the bound was pooled";
+        EXPECT_FALSE (isPooled (c.names[c.firstPastTheBound])) << "the first name past the bound was pooled";
+        EXPECT_FALSE (isPooled (c.names.back())) << "the document's last name was pooled";
     }
+
+    EXPECT_FALSE (isPooled (unique + "_never_read"));
 }
 
 //==============================================================================

@@ -727,6 +727,100 @@ TEST_F (PresetEditorTest, SavingOneOfTwoDroppedFilesWithTheSameUidLeavesTheOther
     EXPECT_NEAR (saved->getDoubleAttribute ("drive"), 0.9, 1.0e-6);
 }
 
+// A preset copied in a file manager keeps its uid, and its name unless the user renames it.
+// Each listed file is still a preset of its own: loading it, its "*", Save and Delete reach
+// that file, whichever of the two the file system lists first, and the other file stays as it was.
+TEST_F (PresetEditorTest, EachOfTwoFilesWithOneUidIsLoadedSavedAndDeletedAsItself)
+{
+    const auto grind = folder().getChildFile ("User/Grind.qvrx_preset");
+    const auto copy = folder().getChildFile ("User/Grind copy.qvrx_preset");
+
+    for (const juce::String copyName : { "Grind copy", "Grind" })
+    {
+        for (const int chosen : { 2, 3 })
+        {
+            SCOPED_TRACE ("copy named " + copyName + ", item " + juce::String (chosen));
+            closeEditor();
+            ASSERT_TRUE (folder().deleteRecursively());
+            writePresetFile (grind, uidFor (7), "Grind", allParameters ({ { "drive", 0.9 } }));
+            writePresetFile (copy, uidFor (7), copyName, allParameters ({ { "drive", 0.2 } }));
+            const std::map<juce::File, juce::String> asWritten { { grind, grind.loadFileAsString() },
+                                                                 { copy, copy.loadFileAsString() } };
+            processor.setPresetGuid (cmn::builtInDefaultPresetGuid);
+            parameter (processor, "drive")->setValueNotifyingHost (0.5f);
+            openEditor();
+
+            Manager::PresetInfo entry;
+            ASSERT_TRUE (manager().findPresetInfo (chosen, entry));
+            const auto other = entry.file == grind ? copy : grind;
+            const auto otherBefore = asWritten.at (other);
+            EXPECT_EQ (other.loadFileAsString(), otherBefore) << "the scan rewrote " << other.getFileName();
+            const auto entryDrive = (float) juce::XmlDocument::parse (entry.file)->getDoubleAttribute ("drive");
+
+            ASSERT_NE (parameter (processor, "drive")->getValue(), entryDrive);
+            manager().gotoPreset (chosen);
+            ASSERT_TRUE (settles ([&] { return parameter (processor, "drive")->getValue() == entryDrive; }));
+            ASSERT_TRUE (settles ([&] { return ! manager().paramChanged; }));
+            EXPECT_EQ (combo().getSelectedId(), chosen);
+            EXPECT_EQ (combo().getText(), entry.name);
+            EXPECT_FALSE (combo().modified) << "marked as changed right after loading";
+
+            setParameter ("drive", 0.66f);
+            click (*toolbar().savePresetButton);
+            ASSERT_TRUE (settles ([&] { return ! combo().modified; }));
+            EXPECT_NEAR (juce::XmlDocument::parse (entry.file)->getDoubleAttribute ("drive"), 0.66, 1.0e-6)
+                << "Save did not reach " << entry.file.getFileName();
+            EXPECT_EQ (other.loadFileAsString(), otherBefore) << "Save wrote " << other.getFileName();
+
+            click (*toolbar().deletePresetButton);
+            auto* question = waitForQuestion<Manager::AskUserAboutDelete>();
+            ASSERT_NE (question, nullptr);
+            EXPECT_EQ (question->getQuestionText(), "Do you want to delete preset '" + entry.name + "'?");
+            click (question->okButton);
+            ASSERT_TRUE (settles ([&] { return ! grind.exists() || ! copy.exists(); }));
+            EXPECT_FALSE (entry.file.exists());
+            EXPECT_EQ (other.loadFileAsString(), otherBefore) << "Delete removed " << other.getFileName();
+        }
+    }
+}
+
+// A uid alone (a project's state block, a reopened editor) stands for the first listed file
+// that has it: the selector shows that entry, and its "*" and Save concern that file.
+TEST_F (PresetEditorTest, AUidAloneStandsForTheFirstOfItsFiles)
+{
+    const auto grind = folder().getChildFile ("User/Grind.qvrx_preset");
+    const auto copy = folder().getChildFile ("User/Grind copy.qvrx_preset");
+    writePresetFile (grind, uidFor (7), "Grind", allParameters ({ { "drive", 0.9 } }));
+    writePresetFile (copy, uidFor (7), "Grind", allParameters ({ { "drive", 0.5 } }));
+
+    Manager::PresetInfo first;
+    {
+        Manager scan (processor, presetsPath, nullptr);
+        ASSERT_TRUE (scan.findPresetInfo (uidFor (7), first));
+        ASSERT_EQ (first.itemId, 2);
+    }
+
+    const auto firstDrive = (float) juce::XmlDocument::parse (first.file)->getDoubleAttribute ("drive");
+    parameter (processor, "drive")->setValueNotifyingHost (firstDrive);
+    processor.setPresetGuid (uidFor (7));
+    openEditor();
+    ASSERT_TRUE (settles ([&] { return ! manager().paramChanged; }));
+
+    EXPECT_EQ (combo().getSelectedId(), first.itemId);
+    EXPECT_FALSE (combo().modified);
+    Manager::PresetInfo current;
+    ASSERT_TRUE (manager().findCurrentPresetInfo (current));
+    EXPECT_EQ (current.file, first.file);
+
+    const auto other = first.file == grind ? copy : grind;
+    const auto otherBefore = other.loadFileAsString();
+    setParameter ("drive", 0.66f);
+    click (*toolbar().savePresetButton);
+    ASSERT_TRUE (settles ([&] { return ! combo().modified; }));
+    EXPECT_NEAR (juce::XmlDocument::parse (first.file)->getDoubleAttribute ("drive"), 0.66, 1.0e-6);
+    EXPECT_EQ (other.loadFileAsString(), otherBefore);
+}
+
 // A link to "User" listed before "User" itself: the user's presets stay user presets under
 // "User", which the toolbar can save over and delete.
 TEST_F (PresetEditorTest, UserPresetsStaySavableWhenALinkToUserIsListedFirst)

@@ -2,6 +2,9 @@
 
 #include <filesystem>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,6 +28,20 @@ protected:
     }
 
     juce::Array<juce::File> temporaryFiles() const { return folder().findChildFiles (juce::File::findFiles, false, "*.tmp"); }
+
+    // Every entry under a folder, hidden ones included, with its size: what a write may leave.
+    static juce::StringArray everythingUnder (const juce::File& top)
+    {
+        juce::StringArray entries;
+
+        for (const auto& entry : juce::RangedDirectoryIterator (top, true, "*", juce::File::findFilesAndDirectories))
+            entries.add (entry.getFile().getRelativePathFrom (top) + " " + juce::String (entry.getFileSize()));
+
+        entries.sort (false);
+        return entries;
+    }
+
+    void expectFailedSaveLeavesEverythingAsItWas (Manager& manager, const juce::File& file);
 
     TemporaryHome home;
     RecordingAlerts alerts;
@@ -211,8 +228,8 @@ TEST_F (PresetFileTest, FileOfTheSameNameOutsideTheTreeIsNeverOverwritten)
 }
 
 // What the user types is the preset's name; the file name is made from it, always legal and
-// short enough for the file system together with the writer's temporary suffix ("_temp" and
-// eight hexadecimal digits), and never cut inside a character.
+// short enough for the file system with room left for what a file manager adds to a copy's
+// name, and never cut inside a character.
 TEST_F (PresetFileTest, EveryNameCanBeSavedAndSavedOver)
 {
     const auto repeat = [] (const char* utf8, int times)
@@ -245,7 +262,8 @@ TEST_F (PresetFileTest, EveryNameCanBeSavedAndSavedOver)
             EXPECT_TRUE (info.file.existsAsFile()) << info.file.getFullPathName();
             EXPECT_EQ (info.file.getParentDirectory(), folder().getChildFile ("User"));
             EXPECT_TRUE (info.file.getFileName().endsWith (".qvrx_preset"));
-            EXPECT_LE (info.file.getFileName().getNumBytesAsUTF8() + 13, 255u) << info.file.getFileName();
+            EXPECT_LE (info.file.getFileName().getNumBytesAsUTF8() + juce::String (" copy").length(), 255u)
+                << info.file.getFileName();
 
             // Saving over it works as well.
             parameter (processor, "drive")->setValueNotifyingHost (0.5f);
@@ -324,28 +342,77 @@ TEST_F (PresetFileTest, SavingOverTheDefaultPresetWritesNothing)
     EXPECT_TRUE (alerts.errors.isEmpty()) << "no save is offered for it, so no error either";
 }
 
-TEST_F (PresetFileTest, FailedMoveLeavesWhatIsAtThePresetPathKeepsTheChangesAndSaysSo)
+// A save whose file cannot be replaced, for real: the writer's rename fails. Whatever stands
+// at the preset's path stays as it was, nothing the save created is left in any folder, and
+// the edits keep their "*".
+namespace
+{
+void PresetFileTest::expectFailedSaveLeavesEverythingAsItWas (Manager& manager, const juce::File& file)
+{
+    const auto before = everythingUnder (home.home);
+    const auto contentBefore = file.existsAsFile() ? file.loadFileAsString() : juce::String();
+    parameter (processor, "treble")->setValueNotifyingHost (0.2f);
+
+    EXPECT_FALSE (manager.saveCurrentPreset());
+
+    EXPECT_EQ (everythingUnder (home.home), before) << "the save left what it created";
+    EXPECT_EQ (file.existsAsFile() ? file.loadFileAsString() : juce::String(), contentBefore);
+    EXPECT_TRUE (current (manager).hasChanges);
+    EXPECT_EQ (alerts.errors, juce::StringArray ("Write error!|Unable to write file 'Bass.qvrx_preset'"));
+}
+} // namespace
+
+TEST_F (PresetFileTest, SaveOverAFolderAtThePresetPathLeavesEverythingAsItWas)
 {
     const auto file = folder().getChildFile ("User/Bass.qvrx_preset");
     writePresetFile (file, uidFor (1), "Bass", allParameters());
     auto manager = makeManager();
     ASSERT_TRUE (manager->loadPresetState (2));
 
-    // Something else now stands at the preset's path: a folder the move cannot replace.
+    // Something else now stands at the preset's path: a folder no rename can replace.
     file.deleteFile();
     file.getChildFile ("keep.txt").create();
-    parameter (processor, "treble")->setValueNotifyingHost (0.2f);
-    EXPECT_FALSE (manager->saveCurrentPreset());
 
+    expectFailedSaveLeavesEverythingAsItWas (*manager, file);
     EXPECT_TRUE (file.getChildFile ("keep.txt").existsAsFile());
-    EXPECT_TRUE (current (*manager).hasChanges);
-    ASSERT_EQ (temporaryFiles().size(), 1) << "the unsaved values stay in the temporary file";
-    EXPECT_DOUBLE_EQ (juce::XmlDocument::parse (temporaryFiles()[0])->getDoubleAttribute ("treble"), 0.2f);
-    EXPECT_EQ (alerts.errors, juce::StringArray ("Write error!|Unable to write file 'Bass.qvrx_preset'"));
+}
 
-    // The scan ignores the temporary file.
-    manager->scanAllPresets();
-    EXPECT_EQ (manager->lastItemId, 1);
+// The preset's file made immutable (as root can; chattr +i): the rename over it fails even for
+// root, while everything before it works.
+TEST_F (PresetFileTest, SaveOverAnImmutablePresetFileLeavesEverythingAsItWas)
+{
+    const auto file = folder().getChildFile ("User/Bass.qvrx_preset");
+    writePresetFile (file, uidFor (1), "Bass", allParameters());
+    auto manager = makeManager();
+    ASSERT_TRUE (manager->loadPresetState (2));
+
+    const struct Immutable
+    {
+        explicit Immutable (const juce::File& f) : file (f) { set = setFlag (true); }
+        ~Immutable() { if (set) setFlag (false); }
+
+        bool setFlag (bool on) const
+        {
+            const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+            int flags = 0;
+            bool done = fd >= 0 && ::ioctl (fd, FS_IOC_GETFLAGS, &flags) == 0;
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            done = done && ::ioctl (fd, FS_IOC_SETFLAGS, &flags) == 0;
+
+            if (fd >= 0)
+                ::close (fd);
+
+            return done;
+        }
+
+        juce::File file;
+        bool set = false;
+    } immutable (file);
+
+    if (! immutable.set)
+        GTEST_SKIP() << "this file system or user cannot make a file immutable";
+
+    expectFailedSaveLeavesEverythingAsItWas (*manager, file);
 }
 
 // A "User" folder linked to another file system, where rename(2) cannot reach: saving over a

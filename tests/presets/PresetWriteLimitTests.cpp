@@ -1,13 +1,9 @@
 #include "PresetTestSupport.h"
+#include "ForkedChild.h"
 
 #include <csignal>
-#include <vector>
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace presets_test;
 using Manager = cmn::PluginPresetManager;
@@ -20,56 +16,11 @@ namespace
 constexpr rlim_t truncatingFileSizeLimit = 100;
 constexpr rlim_t roomyFileSizeLimit = 1 << 20;
 
-// Points every descriptor the child inherited (beyond the standard three and `keep`) at
-// /dev/null. The parent's message queue and display share those sockets: a message the child
-// posted would land in the parent's queue, and a closed number could be reused by a file the
-// save opens.
-void detachFromInheritedDescriptors (int keep)
-{
-    std::vector<int> inherited;
-
-    if (auto* fdFolder = ::opendir ("/proc/self/fd"))
-    {
-        while (auto* entry = ::readdir (fdFolder))
-        {
-            const int fd = std::atoi (entry->d_name);
-
-            if (fd > STDERR_FILENO && fd != keep && fd != ::dirfd (fdFolder))
-                inherited.push_back (fd);
-        }
-
-        ::closedir (fdFolder);
-    }
-
-    const int devNull = ::open ("/dev/null", O_RDWR);
-
-    for (const int fd : inherited)
-        ::dup2 (devNull, fd);
-
-    ::close (devNull);
-}
-
-struct ChildOutcome
-{
-    bool exitedNormally = false;
-    juce::String report;
-};
-
 // Runs `step` in a forked child under a file-size limit and returns the text it reports.
-// The checks stay in the parent: the child's test results would be lost with it.
 ChildOutcome runUnderFileSizeLimit (rlim_t limitBytes, const std::function<juce::String()>& step)
 {
-    int reportPipe[2];
-
-    if (::pipe (reportPipe) != 0)
-        return {};
-
-    const pid_t child = ::fork();
-
-    if (child == 0)
+    ForkedChild child ([&]
     {
-        ::close (reportPipe[0]);
-        detachFromInheritedDescriptors (reportPipe[1]);
         std::signal (SIGXFSZ, SIG_IGN);
 
         rlimit limit {};
@@ -79,43 +30,10 @@ ChildOutcome runUnderFileSizeLimit (rlim_t limitBytes, const std::function<juce:
         if (::setrlimit (RLIMIT_FSIZE, &limit) != 0)
             ::_exit (2);
 
-        const std::string report = step().toStdString();
+        return step();
+    });
 
-        for (size_t done = 0; done < report.size();)
-        {
-            const auto written = ::write (reportPipe[1], report.data() + done, report.size() - done);
-
-            if (written <= 0)
-                ::_exit (3);
-
-            done += (size_t) written;
-        }
-
-        ::_exit (0);
-    }
-
-    ::close (reportPipe[1]);
-    ChildOutcome outcome;
-    std::string report;
-    char buffer[512];
-
-    for (ssize_t got; (got = ::read (reportPipe[0], buffer, sizeof (buffer))) != 0;)
-    {
-        if (got < 0 && errno != EINTR)
-            break;
-
-        if (got > 0)
-            report.append (buffer, (size_t) got);
-    }
-
-    ::close (reportPipe[0]);
-    int status = 0;
-
-    if (child > 0 && ::waitpid (child, &status, 0) == child)
-        outcome.exitedNormally = WIFEXITED (status) && WEXITSTATUS (status) == 0;
-
-    outcome.report = juce::String::fromUTF8 (report.data(), (int) report.size());
-    return outcome;
+    return child.wait();
 }
 
 juce::String yesNo (bool value) { return value ? "yes" : "no"; }
