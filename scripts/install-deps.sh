@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(juce-modules-source googletest libgtest-dev libgmock-dev libbenchmark-dev
           cmake ninja-build ccache g++ pkg-config zlib1g-dev xvfb xauth imagemagick lilv-utils lv2-dev
-          sordi x11-utils)
+          sordi x11-utils libxtst-dev)
 
 # PFFFT's sources come through npm; machines that ship Node.js have their own npm.
 command -v npm >/dev/null || packages+=(npm)
