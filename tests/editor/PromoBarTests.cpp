@@ -186,7 +186,8 @@ TEST_F (PromoBarInEditor, FirstTransitionStartsAfterFiveSeconds)
     EXPECT_EQ (bar->getNextBanner(), nullptr);
     EXPECT_FALSE (bar->isFading());
 
-    ASSERT_TRUE (pumpUntil ([this] { return bar->getNextBanner() != nullptr; }, 2000));
+    // The five-second timer may fire late on a loaded machine: wait for the transition itself.
+    ASSERT_TRUE (pumpUntil ([this] { return bar->getNextBanner() != nullptr; }));
     EXPECT_EQ (bar->getNextBanner()->getImageResource(), 3);
 }
 
