@@ -1,6 +1,7 @@
 // The preset selector, the toolbar and the preset questions in the real editor (run under Xvfb).
 #include "PresetTestSupport.h"
 #include "MessageLoopSupport.h"
+#include "../editor/MouseInjection.h"
 
 #include "cmn_AskUserAboutDelete.h"
 #include "cmn_AskUserAboutPresetName.h"
@@ -953,7 +954,7 @@ protected:
                                          : findQuestion<Manager::AskUserAboutDelete>() != nullptr;
     }
 
-    bool press (const juce::KeyPress& key) { return editor->getPeer()->handleKeyPress (key); }
+    bool press (const juce::KeyPress& key) { return mouse_injection::pressKey (*editor, key); }
 
     // Every preset file with its contents.
     juce::String presetFiles()
