@@ -507,13 +507,19 @@ void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
     state.addChildElement (createParameterStateXml().release());
 
     auto* other = state.createNewChildElement ("otherState");
-    other->setAttribute ("preset_uid", getPresetGuid());
+    const auto current = getCurrentPreset();
+    other->setAttribute ("preset_uid", current.guid);
     const auto [width, height] = getEditorSize();
     const auto position = controlPanelPosition();
     other->setAttribute ("wnd.x", width);
     other->setAttribute ("wnd.y", height);
     other->setAttribute ("ctrl.x", (double) position.x);
     other->setAttribute ("ctrl.y", (double) position.y);
+
+    // After the attributes that earlier builds write; they read the attributes by name and
+    // ignore this one. A block that names no file reads as before in any build.
+    if (current.file.isNotEmpty())
+        other->setAttribute ("preset_file", current.file);
 
     copyXmlToBinary (state, destData);
 }
@@ -566,7 +572,7 @@ void PluginProcessor::restoreState (const juce::XmlElement& xml)
         // A uid longer than any the presets make counts as missing: saved again, it could make a
         // block the reader refuses.
         const auto uid = other->getStringAttribute ("preset_uid");
-        setPresetGuid (isUidKept (uid) ? uid : juce::String());
+        setCurrentPreset (isUidKept (uid) ? uid : juce::String(), other->getStringAttribute ("preset_file"));
         const auto editorWidth = other->hasAttribute ("wnd.x") ? readStoredEditorDimension (*other, "wnd.x") : noStoredEditorSize;
         const auto editorHeight = other->hasAttribute ("wnd.y") ? readStoredEditorDimension (*other, "wnd.y") : noStoredEditorSize;
         setEditorSize (editorWidth, editorHeight);
@@ -623,16 +629,33 @@ void PluginProcessor::setControlPanelPosition (juce::Point<float> position) noex
     controlPanelPositionBits = packPosition (position);
 }
 
-juce::String PluginProcessor::getPresetGuid() const
+PluginProcessor::CurrentPreset PluginProcessor::getCurrentPreset() const
 {
     const juce::ScopedLock sl (presetGuidLock);
-    return presetGuid;
+    return { presetGuid, presetFile };
+}
+
+void PluginProcessor::setCurrentPreset (const juce::String& guid, const juce::String& file)
+{
+    // A file name taken from the file system may hold bytes that decode to no character; the
+    // XML writer would turn them into references that the state reader refuses, and the host
+    // would lose the whole state. Such a file, and a file without a uid, is not kept.
+    const auto fileIsKept = guid.isNotEmpty() && file.length() <= maximumPresetFileLength
+                            && takeOutsideText (file, maximumPresetFileLength) == file;
+
+    const juce::ScopedLock sl (presetGuidLock);
+    presetGuid = guid;
+    presetFile = fileIsKept ? file : juce::String();
+}
+
+juce::String PluginProcessor::getPresetGuid() const
+{
+    return getCurrentPreset().guid;
 }
 
 void PluginProcessor::setPresetGuid (const juce::String& guid)
 {
-    const juce::ScopedLock sl (presetGuidLock);
-    presetGuid = guid;
+    setCurrentPreset (guid, {});
 }
 
 //==============================================================================

@@ -181,12 +181,30 @@ public:
     juce::XmlElement defaultState { "Quorvex" };
     juce::String presetGuid { builtInDefaultPresetGuid };
 
+    // The current preset: its uid and, when known, the file that holds it, as a path relative
+    // to the preset folder with "/" between its parts (empty: not known, as for the built-in
+    // default preset or a state block that names no file). A preset copied in a file manager
+    // keeps its uid, so several files may share one: the file tells which of them the user
+    // loaded. The processor keeps the pair for its whole life (editors come and go) and stores
+    // it in the host state; the preset manager decides what a recorded file may name.
+    struct CurrentPreset
+    {
+        juce::String guid, file;
+    };
+
     // A host may save or restore the state on a thread of its own while the preset manager
-    // changes the current preset on the message thread: presetGuid is read and written
-    // through these two, under presetGuidLock.
+    // changes the current preset on the message thread: presetGuid and the current preset's
+    // file are read and written together, through these, under presetGuidLock. A file that
+    // could not be written back into a state block that reads again is not kept.
+    CurrentPreset getCurrentPreset() const;
+    void setCurrentPreset (const juce::String& guid, const juce::String& file);
     juce::String getPresetGuid() const;
+    // A uid alone: no file is known for it.
     void setPresetGuid (const juce::String& guid);
     juce::CriticalSection presetGuidLock;
+
+    // A recorded file longer than this (characters) is not kept: no preset path is that long.
+    static constexpr int maximumPresetFileLength = 4096;
 
 protected:
     // The entry of smoothedValues for an id, or null. Resolve once, outside the audio loop.
@@ -213,6 +231,8 @@ private:
     // Audio thread (and prepare): false until the first block after a prepare has taken
     // its targets; until then targets are jumped to, not ramped to.
     bool renderedSincePrepare = false;
+
+    juce::String presetFile; // the current preset's file, under presetGuidLock (see CurrentPreset)
 
     std::atomic<juce::uint64> editorSize;
     std::atomic<juce::uint64> controlPanelPositionBits;

@@ -639,12 +639,53 @@ bool PluginPresetManager::findPresetInfo (const juce::String& guid, const juce::
 
 bool PluginPresetManager::findCurrentPresetInfo (PresetInfo& info) const
 {
-    return findPresetInfo (processor.getPresetGuid(), currentPresetFile, info);
+    if (auto* element = findCurrentElement (presetTree))
+    {
+        fillPresetInfo (*element, info);
+        return true;
+    }
+
+    return false;
 }
 
 juce::XmlElement* PluginPresetManager::findCurrentElement (const juce::XmlElement& parent) const
 {
-    return findEntry (parent, processor.getPresetGuid(), currentPresetFile);
+    // Uid and file are read as one pair: a host may restore its state on another thread.
+    const auto current = processor.getCurrentPreset();
+    return findEntry (parent, current.guid, fileOfRecord (current.file));
+}
+
+juce::String PluginPresetManager::recordOf (const juce::File& file) const
+{
+    if (! file.isAChildOf (presetsFolder))
+        return {};
+
+    juce::StringArray parts;
+
+    for (auto f = file; f != presetsFolder; f = f.getParentDirectory())
+        parts.insert (0, f.getFileName());
+
+    return parts.joinIntoString ("/");
+}
+
+juce::File PluginPresetManager::fileOfRecord (const juce::String& record) const
+{
+    if (record.isEmpty())
+        return {};
+
+    auto file = presetsFolder;
+
+    for (const auto& part : juce::StringArray::fromTokens (record, "/", {}))
+    {
+        // getChildFile would go up for "..", and take "/…" or "~…" (or "C:…") as a path of its own.
+        if (part.isEmpty() || part == "." || part == ".." || juce::File::isAbsolutePath (part)
+            || part.containsChar (juce::File::getSeparatorChar()))
+            return {};
+
+        file = file.getChildFile (part);
+    }
+
+    return file;
 }
 
 //==============================================================================
@@ -659,16 +700,29 @@ bool PluginPresetManager::loadPresetState (int itemId, juce::XmlElement* parent)
     const juce::XmlElement source (isDefault ? processor.defaultState : *element);
     processor.loadStateFromXml (source);
 
-    currentPresetFile = fileOf (*element);
-    setProceesorPresetGuid (isDefault ? defaultPresetGuid : element->getStringAttribute (presetGuidAttr));
+    setProceesorPresetGuid (isDefault ? defaultPresetGuid : element->getStringAttribute (presetGuidAttr), fileOf (*element));
     return true;
 }
 
 void PluginPresetManager::setProceesorPresetGuid (const juce::String& guid)
 {
-    if (processor.getPresetGuid() != guid)
-        processor.setPresetGuid (guid);
-    else
+    const auto current = processor.getCurrentPreset();
+    makeCurrent (guid, current.guid == guid ? current.file : juce::String());
+}
+
+void PluginPresetManager::setProceesorPresetGuid (const juce::String& guid, const juce::File& file)
+{
+    makeCurrent (guid, recordOf (file));
+}
+
+void PluginPresetManager::makeCurrent (const juce::String& guid, const juce::String& record)
+{
+    // With the uid current already, the current entry (the file just recorded) takes the present
+    // parameters, so that it no longer counts as changed.
+    const bool uidWasCurrent = processor.getPresetGuid() == guid;
+    processor.setCurrentPreset (guid, record);
+
+    if (uidWasCurrent)
         updateCurrentPresetXml();
 
     // copyState flushes the parameter values into the tree under the tree's lock.
@@ -779,7 +833,7 @@ bool PluginPresetManager::saveCurrentPreset()
     if (! writePresetDocument (createCurrentPresetXml (info.guid, info.name), info.file, false))
         return false;
 
-    setProceesorPresetGuid (info.guid);
+    setProceesorPresetGuid (info.guid, info.file);
     paramChanged = true;
     triggerAsyncUpdate();
     return true;
@@ -804,8 +858,7 @@ void PluginPresetManager::saveCurrentPresetAs (const juce::String& enteredName,
                            {
                                if (written && weakThis != nullptr)
                                {
-                                   weakThis->currentPresetFile = file;
-                                   weakThis->setProceesorPresetGuid (writtenElement.getStringAttribute (presetGuidAttr));
+                                   weakThis->setProceesorPresetGuid (writtenElement.getStringAttribute (presetGuidAttr), file);
                                    weakThis->scanAllPresets();
                                }
 

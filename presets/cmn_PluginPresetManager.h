@@ -74,11 +74,16 @@ public:
     // The listed preset with the uid whose file is `file`, else the first with the uid: several
     // listed files may share a uid (a preset copied in a file manager keeps it).
     bool findPresetInfo (const juce::String& guid, const juce::File& file, PresetInfo& info) const;
-    // The current preset: the entry last loaded or saved when it still has the processor's
-    // uid, else the first with that uid (as for a uid restored from a host's state).
+    // The current preset: the listed entry of the file that the processor records with its uid
+    // (the entry last loaded or saved, also by an earlier editor or before a host's state was
+    // saved), else the first with the processor's uid (a uid alone, a state block written
+    // before files were recorded, a recorded file gone or holding another uid by now).
     bool findCurrentPresetInfo (PresetInfo& info) const;
 
+    // Makes a uid current. Alone it keeps the file recorded for that uid and forgets the file
+    // of another; with the entry's file it records that file (none for the default preset).
     void setProceesorPresetGuid (const juce::String& guid);
+    void setProceesorPresetGuid (const juce::String& guid, const juce::File& file);
     bool updateCurrentPresetXml (const juce::XmlElement* parent = nullptr);
 
     bool canGotoNextPreset() const;
@@ -158,11 +163,15 @@ public:
     int lastItemId = 0;
 
 private:
-    // The file of the entry last loaded or saved (none for the built-in default preset): among
-    // several listed files with the processor's uid, the one that is current.
-    juce::File currentPresetFile;
-
     struct FolderWalk;
+
+    // The processor records the current preset's file relative to the preset folder, so that a
+    // project moved to another machine or user finds it in that user's folder.
+    juce::String recordOf (const juce::File& file) const;
+    // The preset folder's file a record names; none for a record that is empty, absolute or
+    // that climbs out of the folder (a state block is outside input).
+    juce::File fileOfRecord (const juce::String& record) const;
+    void makeCurrent (const juce::String& guid, const juce::String& record);
 
     void createPresetsFolderIfNotExist() const;
     void appendDefaultPreset();

@@ -10,6 +10,7 @@
 #include "cmn_PluginLookAndFeel.h"
 #include "cmn_PluginPresetCombo.h"
 #include "cmn_PluginToolbar.h"
+#include "cmn_StndlPluginHolder.h"
 
 #include <algorithm>
 #include <typeinfo>
@@ -28,10 +29,14 @@ protected:
         pumpMessages();
     }
 
-    // Writes the presets first, then opens the editor (its preset manager scans at once).
-    void openEditor()
+    // Writes the presets first, then opens the editor (its preset manager scans at once),
+    // over the fixture's processor or over another one that outlives the editor.
+    void openEditor() { openEditor (processor); }
+
+    void openEditor (cmn::PluginProcessor& over)
     {
-        editor.reset (dynamic_cast<cmn::PluginEditor*> (processor.createEditor()));
+        editedProcessor = &over;
+        editor.reset (dynamic_cast<cmn::PluginEditor*> (over.createEditor()));
         ASSERT_NE (editor, nullptr);
         editor->setSize (1024, 600);
         ASSERT_NE (editor->toolbar, nullptr);
@@ -42,7 +47,7 @@ protected:
     void closeEditor()
     {
         if (editor != nullptr)
-            processor.editorBeingDeleted (editor.get());
+            editedProcessor->editorBeingDeleted (editor.get());
 
         editor.reset();
     }
@@ -101,11 +106,12 @@ protected:
     // preset as changed.
     void setParameter (const juce::String& id, float value)
     {
-        processor.undoManager.beginNewTransaction();
-        parameter (processor, id)->setValueNotifyingHost (value);
-        ASSERT_TRUE (quorvex_test::pumpUntil ([this]
+        auto& edited = *editedProcessor;
+        edited.undoManager.beginNewTransaction();
+        parameter (edited, id)->setValueNotifyingHost (value);
+        ASSERT_TRUE (quorvex_test::pumpUntil ([this, &edited]
         {
-            return processor.undoManager.getNumActionsInCurrentTransaction() > 0 && (editor == nullptr || combo().modified);
+            return edited.undoManager.getNumActionsInCurrentTransaction() > 0 && (editor == nullptr || combo().modified);
         }));
     }
 
@@ -131,6 +137,7 @@ protected:
     TemporaryHome home;
     RecordingAlerts alerts;
     QuorvexProcessor processor;
+    cmn::PluginProcessor* editedProcessor = &processor; // the processor under the open editor
     std::unique_ptr<cmn::PluginEditor> editor;
 };
 
@@ -728,98 +735,271 @@ TEST_F (PresetEditorTest, SavingOneOfTwoDroppedFilesWithTheSameUidLeavesTheOther
     EXPECT_NEAR (saved->getDoubleAttribute ("drive"), 0.9, 1.0e-6);
 }
 
+namespace
+{
+// How the user comes back to the preset loaded a moment ago before pressing Save or Delete.
+enum class WayBack
+{
+    sameEditor,            // the editor stayed open
+    editorReopened,        // the plug-in window was closed and opened again (hosts do this all the time)
+    stateIntoNewProcessor, // the project was saved and reopened: the state block restored into a new processor
+    standaloneRestart      // the stand-alone app quit (storing its state) and started again
+};
+
+const char* describe (WayBack way)
+{
+    switch (way)
+    {
+        case WayBack::sameEditor: return "the same editor";
+        case WayBack::editorReopened: return "editor closed and opened again";
+        case WayBack::stateIntoNewProcessor: return "state restored into a new processor";
+        case WayBack::standaloneRestart: return "stand-alone app restarted";
+    }
+
+    return "?";
+}
+
+// The table of preset files that share one uid (a preset copied in a file manager keeps its
+// uid): processors that outlive the editor besides the fixture's own, and the stand-alone
+// app's settings between its runs.
+class SameUidFilesTest : public PresetEditorTest
+{
+protected:
+    juce::File grind() const { return folder().getChildFile ("User/Grind.qvrx_preset"); }
+    juce::File grindCopy() const { return folder().getChildFile ("User/Grind copy.qvrx_preset"); }
+
+    // Everything of the previous row goes; the fixture's processor is back on the default preset.
+    void startRow()
+    {
+        closeEditor();
+        app.reset();
+        restoredProcessor.reset();
+        appSettings.clear();
+        ASSERT_TRUE (folder().deleteRecursively());
+        processor.setPresetGuid (cmn::builtInDefaultPresetGuid);
+        parameter (processor, "drive")->setValueNotifyingHost (0.5f);
+    }
+
+    // The processor in which the user loads the preset: the stand-alone app's for a restart of
+    // the app, the fixture's otherwise.
+    cmn::PluginProcessor& processorToLoadIn (WayBack way)
+    {
+        if (way != WayBack::standaloneRestart)
+            return processor;
+
+        startApp();
+        return appProcessor();
+    }
+
+    // Goes the way back; the processor under the editor that is open afterwards.
+    cmn::PluginProcessor& comeBack (WayBack way, cmn::PluginProcessor& loadedIn)
+    {
+        switch (way)
+        {
+            case WayBack::sameEditor:
+                return loadedIn;
+
+            case WayBack::editorReopened:
+                closeEditor();
+                openEditor (loadedIn);
+                return loadedIn;
+
+            case WayBack::stateIntoNewProcessor:
+            {
+                juce::MemoryBlock block;
+                loadedIn.getStateInformation (block);
+                closeEditor();
+                restoredProcessor = std::make_unique<QuorvexProcessor>();
+                restoredProcessor->setStateInformation (block.getData(), (int) block.getSize());
+                openEditor (*restoredProcessor);
+                return *restoredProcessor;
+            }
+
+            case WayBack::standaloneRestart:
+                closeEditor();
+                app.reset(); // quitting stores the processor's state in the settings
+                startApp();
+                openEditor (appProcessor());
+                return appProcessor();
+        }
+
+        return loadedIn;
+    }
+
+    void startApp()
+    {
+        app = std::make_unique<cmn::StndlPluginHolder> (cmn::StndlPluginHolder::createStandaloneProcessor(), &appSettings,
+                                                        juce::Array<cmn::StndlPluginHolder::PluginInOuts>(), false);
+    }
+
+    cmn::PluginProcessor& appProcessor() { return dynamic_cast<cmn::PluginProcessor&> (*app->processor); }
+
+    juce::PropertySet appSettings;
+    std::unique_ptr<cmn::StndlPluginHolder> app;
+    std::unique_ptr<QuorvexProcessor> restoredProcessor;
+};
+} // namespace
+
 // A preset copied in a file manager keeps its uid, and its name unless the user renames it.
 // Each listed file is still a preset of its own: loading it, its "*", Save and Delete reach
-// that file, whichever of the two the file system lists first, and the other file stays as it was.
-TEST_F (PresetEditorTest, EachOfTwoFilesWithOneUidIsLoadedSavedAndDeletedAsItself)
+// that file, whichever of the two the file system lists first, and the other file stays as it
+// was; also once the editor was closed and opened again, the project reopened or the
+// stand-alone app restarted: which file is current lives as long as the processor and in its
+// state block.
+TEST_F (SameUidFilesTest, EachOfTwoFilesWithOneUidIsLoadedSavedAndDeletedAsItself)
 {
-    const auto grind = folder().getChildFile ("User/Grind.qvrx_preset");
-    const auto copy = folder().getChildFile ("User/Grind copy.qvrx_preset");
+    const auto ways = { WayBack::sameEditor, WayBack::editorReopened, WayBack::stateIntoNewProcessor,
+                        WayBack::standaloneRestart };
 
-    for (const juce::String copyName : { "Grind copy", "Grind" })
+    for (const auto way : ways)
     {
-        for (const int chosen : { 2, 3 })
+        for (const juce::String copyName : { "Grind copy", "Grind" })
         {
-            SCOPED_TRACE ("copy named " + copyName + ", item " + juce::String (chosen));
-            closeEditor();
-            ASSERT_TRUE (folder().deleteRecursively());
-            writePresetFile (grind, uidFor (7), "Grind", allParameters ({ { "drive", 0.9 } }));
-            writePresetFile (copy, uidFor (7), copyName, allParameters ({ { "drive", 0.2 } }));
-            const std::map<juce::File, juce::String> asWritten { { grind, grind.loadFileAsString() },
-                                                                 { copy, copy.loadFileAsString() } };
-            processor.setPresetGuid (cmn::builtInDefaultPresetGuid);
-            parameter (processor, "drive")->setValueNotifyingHost (0.5f);
-            openEditor();
+            for (const int chosen : { 2, 3 })
+            {
+                SCOPED_TRACE (juce::String (describe (way)) + ", copy named " + copyName + ", item " + juce::String (chosen));
+                startRow();
+                writePresetFile (grind(), uidFor (7), "Grind", allParameters ({ { "drive", 0.9 } }));
+                writePresetFile (grindCopy(), uidFor (7), copyName, allParameters ({ { "drive", 0.2 } }));
+                const std::map<juce::File, juce::String> asWritten { { grind(), grind().loadFileAsString() },
+                                                                     { grindCopy(), grindCopy().loadFileAsString() } };
+                auto& loadedIn = processorToLoadIn (way);
+                openEditor (loadedIn);
 
-            Manager::PresetInfo entry;
-            ASSERT_TRUE (manager().findPresetInfo (chosen, entry));
-            const auto other = entry.file == grind ? copy : grind;
-            const auto otherBefore = asWritten.at (other);
-            EXPECT_EQ (other.loadFileAsString(), otherBefore) << "the scan rewrote " << other.getFileName();
-            const auto entryDrive = (float) juce::XmlDocument::parse (entry.file)->getDoubleAttribute ("drive");
+                Manager::PresetInfo entry;
+                ASSERT_TRUE (manager().findPresetInfo (chosen, entry));
+                const auto other = entry.file == grind() ? grindCopy() : grind();
+                const auto otherBefore = asWritten.at (other);
+                EXPECT_EQ (other.loadFileAsString(), otherBefore) << "the scan rewrote " << other.getFileName();
+                const auto entryDrive = (float) juce::XmlDocument::parse (entry.file)->getDoubleAttribute ("drive");
 
-            ASSERT_NE (parameter (processor, "drive")->getValue(), entryDrive);
-            manager().gotoPreset (chosen);
-            ASSERT_TRUE (settles ([&] { return parameter (processor, "drive")->getValue() == entryDrive; }));
-            ASSERT_TRUE (settles ([&] { return ! manager().paramChanged; }));
-            EXPECT_EQ (combo().getSelectedId(), chosen);
-            EXPECT_EQ (combo().getText(), entry.name);
-            EXPECT_FALSE (combo().modified) << "marked as changed right after loading";
+                ASSERT_NE (parameter (loadedIn, "drive")->getValue(), entryDrive);
+                manager().gotoPreset (chosen);
+                ASSERT_TRUE (settles ([&] { return parameter (loadedIn, "drive")->getValue() == entryDrive; }));
 
-            setParameter ("drive", 0.66f);
-            click (*toolbar().savePresetButton);
-            ASSERT_TRUE (settles ([&] { return ! combo().modified; }));
-            EXPECT_NEAR (juce::XmlDocument::parse (entry.file)->getDoubleAttribute ("drive"), 0.66, 1.0e-6)
-                << "Save did not reach " << entry.file.getFileName();
-            EXPECT_EQ (other.loadFileAsString(), otherBefore) << "Save wrote " << other.getFileName();
+                auto& edited = comeBack (way, loadedIn);
+                ASSERT_TRUE (settles ([&] { return ! manager().paramChanged; }));
+                EXPECT_EQ (parameter (edited, "drive")->getValue(), entryDrive);
+                EXPECT_EQ (combo().getSelectedId(), chosen);
+                EXPECT_EQ (combo().getText(), entry.name);
+                EXPECT_FALSE (combo().modified) << "marked as changed right after loading";
 
-            click (*toolbar().deletePresetButton);
-            auto* question = waitForQuestion<Manager::AskUserAboutDelete>();
-            ASSERT_NE (question, nullptr);
-            EXPECT_EQ (question->getQuestionText(), "Do you want to delete preset '" + entry.name + "'?");
-            click (question->okButton);
-            ASSERT_TRUE (settles ([&] { return ! grind.exists() || ! copy.exists(); }));
-            EXPECT_FALSE (entry.file.exists());
-            EXPECT_EQ (other.loadFileAsString(), otherBefore) << "Delete removed " << other.getFileName();
+                setParameter ("drive", 0.66f);
+                click (*toolbar().savePresetButton);
+                ASSERT_TRUE (settles ([&] { return ! combo().modified; }));
+                EXPECT_NEAR (juce::XmlDocument::parse (entry.file)->getDoubleAttribute ("drive"), 0.66, 1.0e-6)
+                    << "Save did not reach " << entry.file.getFileName();
+                EXPECT_EQ (other.loadFileAsString(), otherBefore) << "Save wrote " << other.getFileName();
+
+                click (*toolbar().deletePresetButton);
+                auto* question = waitForQuestion<Manager::AskUserAboutDelete>();
+                ASSERT_NE (question, nullptr);
+                EXPECT_EQ (question->getQuestionText(), "Do you want to delete preset '" + entry.name + "'?");
+                click (question->okButton);
+                ASSERT_TRUE (settles ([&] { return ! grind().exists() || ! grindCopy().exists(); }));
+                EXPECT_FALSE (entry.file.exists());
+                EXPECT_EQ (other.loadFileAsString(), otherBefore) << "Delete removed " << other.getFileName();
+            }
         }
     }
 }
 
-// A uid alone (a project's state block, a reopened editor) stands for the first listed file
-// that has it: the selector shows that entry, and its "*" and Save concern that file.
-TEST_F (PresetEditorTest, AUidAloneStandsForTheFirstOfItsFiles)
+// A uid alone, or a state block that names no listed file of its uid, stands for the first
+// listed file that has the uid (the rule for every state written before the file was
+// recorded): the selector shows that entry, and Save and Delete concern that file. A recorded
+// path is outside input: one that leaves the preset folder never makes the manager touch a file.
+TEST_F (SameUidFilesTest, AUidWithoutAListedFileOfItsOwnStandsForTheFirstOfItsFiles)
 {
-    const auto grind = folder().getChildFile ("User/Grind.qvrx_preset");
-    const auto copy = folder().getChildFile ("User/Grind copy.qvrx_preset");
-    writePresetFile (grind, uidFor (7), "Grind", allParameters ({ { "drive", 0.9 } }));
-    writePresetFile (copy, uidFor (7), "Grind", allParameters ({ { "drive", 0.5 } }));
+    const auto other = folder().getChildFile ("User/Other.qvrx_preset");
+    const auto outside = home.home.getChildFile ("Downloads/Grind.qvrx_preset");
 
-    Manager::PresetInfo first;
+    struct Case
     {
-        Manager scan (processor, presetsPath, nullptr);
-        ASSERT_TRUE (scan.findPresetInfo (uidFor (7), first));
-        ASSERT_EQ (first.itemId, 2);
+        const char* what;
+        bool uidAlone;           // set as a uid alone, no state block
+        juce::String recorded;   // the state block's "preset_file"; "-" for none at all
+    };
+
+    // The preset folder is Documents/Vantrel/Plugin_Presets/Quorvex under the home folder.
+    const Case cases[] = {
+        { "a uid alone", true, {} },
+        { "a state block without the file (as every block written before)", false, "-" },
+        { "a state block naming a file that is gone", false, "User/Gone.qvrx_preset" },
+        { "a state block naming a file that now holds another uid", false, "User/Other.qvrx_preset" },
+        { "a state block whose path climbs out of the preset folder", false, "../../../../Downloads/Grind.qvrx_preset" },
+        { "a state block whose path climbs out and back in", false, "../Quorvex/User/SECOND" },
+        { "a state block with an absolute path outside the preset folder", false, outside.getFullPathName() },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        startRow();
+        writePresetFile (grind(), uidFor (7), "Grind", allParameters ({ { "drive", 0.9 } }));
+        writePresetFile (grindCopy(), uidFor (7), "Grind", allParameters ({ { "drive", 0.2 } }));
+        writePresetFile (other, uidFor (8), "Other", allParameters ({ { "drive", 0.3 } }));
+        writePresetFile (outside, uidFor (7), "Grind", allParameters ({ { "drive", 0.4 } }));
+
+        Manager::PresetInfo first, second;
+        {
+            // The processor loads the file listed second first: what it restores must replace that.
+            Manager scan (processor, presetsPath, nullptr);
+            ASSERT_TRUE (scan.findPresetInfo (uidFor (7), first));
+            ASSERT_TRUE (scan.findPresetInfo (first.file == grind() ? grindCopy() : grind(), second));
+            ASSERT_TRUE (scan.loadPresetState (second.itemId));
+        }
+
+        if (c.uidAlone)
+        {
+            processor.setPresetGuid (uidFor (7));
+        }
+        else
+        {
+            juce::MemoryBlock block;
+            processor.getStateInformation (block);
+            auto state = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+            ASSERT_NE (state, nullptr);
+            auto* otherState = state->getChildByName ("otherState");
+            ASSERT_NE (otherState, nullptr);
+            ASSERT_EQ (otherState->getStringAttribute ("preset_uid"), uidFor (7));
+
+            if (c.recorded == "-")
+                otherState->removeAttribute ("preset_file");
+            else
+                otherState->setAttribute ("preset_file", c.recorded.replace ("SECOND", second.file.getFileName()));
+
+            juce::AudioProcessor::copyXmlToBinary (*state, block);
+            processor.setStateInformation (block.getData(), (int) block.getSize());
+        }
+
+        const std::map<juce::File, juce::String> untouched { { second.file, second.file.loadFileAsString() },
+                                                             { other, other.loadFileAsString() },
+                                                             { outside, outside.loadFileAsString() } };
+        openEditor();
+        ASSERT_TRUE (settles ([&] { return ! manager().paramChanged; }));
+
+        EXPECT_EQ (combo().getSelectedId(), first.itemId);
+        Manager::PresetInfo current;
+        ASSERT_TRUE (manager().findCurrentPresetInfo (current));
+        EXPECT_EQ (current.file, first.file);
+
+        setParameter ("drive", 0.66f);
+        click (*toolbar().savePresetButton);
+        ASSERT_TRUE (settles ([&] { return ! combo().modified; }));
+        EXPECT_NEAR (juce::XmlDocument::parse (first.file)->getDoubleAttribute ("drive"), 0.66, 1.0e-6);
+
+        for (const auto& [file, before] : untouched)
+            EXPECT_EQ (file.loadFileAsString(), before) << "Save wrote " << file.getFullPathName();
+
+        click (*toolbar().deletePresetButton);
+        auto* question = waitForQuestion<Manager::AskUserAboutDelete>();
+        ASSERT_NE (question, nullptr);
+        click (question->okButton);
+        ASSERT_TRUE (settles ([&] { return ! first.file.exists(); }));
+
+        for (const auto& [file, before] : untouched)
+            EXPECT_EQ (file.loadFileAsString(), before) << "Delete reached " << file.getFullPathName();
     }
-
-    const auto firstDrive = (float) juce::XmlDocument::parse (first.file)->getDoubleAttribute ("drive");
-    parameter (processor, "drive")->setValueNotifyingHost (firstDrive);
-    processor.setPresetGuid (uidFor (7));
-    openEditor();
-    ASSERT_TRUE (settles ([&] { return ! manager().paramChanged; }));
-
-    EXPECT_EQ (combo().getSelectedId(), first.itemId);
-    EXPECT_FALSE (combo().modified);
-    Manager::PresetInfo current;
-    ASSERT_TRUE (manager().findCurrentPresetInfo (current));
-    EXPECT_EQ (current.file, first.file);
-
-    const auto other = first.file == grind ? copy : grind;
-    const auto otherBefore = other.loadFileAsString();
-    setParameter ("drive", 0.66f);
-    click (*toolbar().savePresetButton);
-    ASSERT_TRUE (settles ([&] { return ! combo().modified; }));
-    EXPECT_NEAR (juce::XmlDocument::parse (first.file)->getDoubleAttribute ("drive"), 0.66, 1.0e-6);
-    EXPECT_EQ (other.loadFileAsString(), otherBefore);
 }
 
 // A link to "User" listed before "User" itself: the user's presets stay user presets under
