@@ -73,6 +73,7 @@ float raw (EngineHarness& h, const char* id)
 struct CustomState
 {
     static constexpr const char* uid = "{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}";
+    static constexpr const char* presetFile = "User/Bass/Grind copy.qvrx_preset";
 
     static void apply (EngineHarness& h)
     {
@@ -478,6 +479,133 @@ TEST (SavedStateBlocks, CustomBlockOfVersion1_0_0Restores)
     CustomState::expect (h);
 }
 
+// A block that records the current preset's file. Earlier builds read the second child's
+// attributes by name ("preset_uid", "wnd.x", "wnd.y", "ctrl.x", "ctrl.y"): the file is one
+// attribute more after those five, and everything else is what the 1.0.0 build wrote for the
+// same state, so that those builds still restore it whole.
+TEST (SavedStateBlocks, ABlockWithTheFileIsThe1_0_0BlockWithOneAttributeAdded)
+{
+    EngineHarness saved;
+    CustomState::apply (saved);
+    saved.processor.setCurrentPreset (CustomState::uid, "User/Grind copy.qvrx_preset");
+    const auto block = stateOf (saved.processor);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    ASSERT_NE (xml, nullptr);
+
+    auto* other = xml->getChildElement (1);
+    ASSERT_NE (other, nullptr);
+    ASSERT_EQ (other->getNumAttributes(), 6);
+    const char* order[] = { "preset_uid", "wnd.x", "wnd.y", "ctrl.x", "ctrl.y", "preset_file" };
+
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ (other->getAttributeName (i), order[i]);
+
+    EXPECT_EQ (other->getStringAttribute ("preset_file"), "User/Grind copy.qvrx_preset");
+
+    const auto earlier = loadTestData ("custom-1.0.0.bin");
+    const auto earlierXml = juce::AudioProcessor::getXmlFromBinary (earlier.getData(), (int) earlier.getSize());
+    ASSERT_NE (earlierXml, nullptr);
+
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ (other->getStringAttribute (order[i]), earlierXml->getChildElement (1)->getStringAttribute (order[i])) << order[i];
+
+    other->removeAttribute ("preset_file");
+    EXPECT_TRUE (xml->isEquivalentTo (earlierXml.get(), false)) << xml->toString() << "\n" << earlierXml->toString();
+}
+
+TEST (SavedStateBlocks, BlockWithThePresetFileRestores)
+{
+    const auto block = loadTestData ("custom-preset-file.bin");
+    ASSERT_GT (block.getSize(), 9u);
+
+    EngineHarness h;
+    restore (h.processor, block);
+    CustomState::expect (h);
+    EXPECT_EQ (h.processor.getCurrentPreset().file, CustomState::presetFile);
+}
+
+// A restore takes the recorded file with its uid, as one pair: a block that names no file (every
+// block written before files were recorded) forgets the file the processor knew.
+TEST (StateBlock, TheRecordedFileIsRestoredWithItsUidOrForgotten)
+{
+    struct Case
+    {
+        const char* what;
+        juce::String attributes;
+        juce::String uid, file;
+    };
+
+    const auto tooLong = repeated ("f", cmn::PluginProcessor::maximumPresetFileLength + 1);
+    const auto longest = repeated ("f", cmn::PluginProcessor::maximumPresetFileLength);
+    const auto tooLongUid = repeated ("u", cmn::maximumUidLength + 1);
+
+    const Case cases[] = {
+        { "uid and file", "preset_uid=\"u\" preset_file=\"User/A b.qvrx_preset\"", "u", "User/A b.qvrx_preset" },
+        { "the longest file kept", "preset_uid=\"u\" preset_file=\"" + longest + "\"", "u", longest },
+        { "no file", "preset_uid=\"u\" wnd.x=\"800\"", "u", "" },
+        { "an empty file", "preset_uid=\"u\" preset_file=\"\"", "u", "" },
+        { "a file without a uid", "preset_file=\"User/A.qvrx_preset\"", "", "" },
+        { "a file with a uid too long to keep", "preset_uid=\"" + tooLongUid + "\" preset_file=\"User/A.qvrx_preset\"", "", "" },
+        { "a file too long to keep", "preset_uid=\"u\" preset_file=\"" + tooLong + "\"", "u", "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EngineHarness h;
+        h.processor.setCurrentPreset (CustomState::uid, CustomState::presetFile);
+        restore (h.processor, wrap (*stateXml ("state", true, c.attributes)));
+
+        const auto current = h.processor.getCurrentPreset();
+        EXPECT_EQ (current.guid, c.uid);
+        EXPECT_EQ (current.file, c.file);
+
+        // Saved again: the attribute holds the kept file, or is left out.
+        const auto again = stateOf (h.processor);
+        const auto xml = cmn::XmlReader::parseStateBlock (again.getData(), (int) again.getSize());
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getChildElement (1)->hasAttribute ("preset_file"), c.file.isNotEmpty());
+        EXPECT_EQ (xml->getChildElement (1)->getStringAttribute ("preset_file"), c.file);
+    }
+}
+
+// File names come from the file system and may be any bytes: whatever the preset manager
+// records, the block written from it reads again with the product's reader.
+TEST (StateBlock, EveryRecordedFileMakesABlockThatReadsAgain)
+{
+    struct Case
+    {
+        const char* what;
+        juce::String file;
+        bool kept;
+    };
+
+    const Case cases[] = {
+        { "blanks and brackets", "User/Grind copy (2).qvrx_preset", true },
+        { "characters the writer escapes", "User/<a> & \"b\" 'c'.qvrx_preset", true },
+        { "non-ASCII", juce::String (juce::CharPointer_UTF8 ("User/Gr\xc3\xafnd \xe5\xad\x97 \xf0\x9f\x8e\xb8.qvrx_preset")), true },
+        { "a control character", "User/a" + juce::String::charToString (1) + "b.qvrx_preset", true },
+        { "the bytes of a lone surrogate", "User/a" + juce::String::charToString (0xd800) + ".qvrx_preset", false },
+        { "a value above U+10FFFF", "User/a" + juce::String::charToString (0x110000) + ".qvrx_preset", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EngineHarness saved;
+        saved.processor.setCurrentPreset ("u", c.file);
+        EXPECT_EQ (saved.processor.getCurrentPreset().file, c.kept ? c.file : juce::String());
+
+        const auto block = stateOf (saved.processor);
+        ASSERT_NE (cmn::XmlReader::parseStateBlock (block.getData(), (int) block.getSize()), nullptr);
+
+        EngineHarness restored;
+        restore (restored.processor, block);
+        EXPECT_EQ (restored.processor.getCurrentPreset().guid, "u");
+        EXPECT_EQ (restored.processor.getCurrentPreset().file, c.kept ? c.file : juce::String());
+    }
+}
+
 // Writes the blocks above; run once by hand with --gtest_also_run_disabled_tests when a
 // new version's blocks are added (never overwrite the files of an earlier version).
 TEST (SavedStateBlocks, DISABLED_WriteBlocksOfThisBuild)
@@ -493,6 +621,10 @@ TEST (SavedStateBlocks, DISABLED_WriteBlocksOfThisBuild)
     CustomState::apply (custom);
     block = stateOf (custom.processor);
     dir.getChildFile ("custom-1.0.0.bin").replaceWithData (block.getData(), block.getSize());
+
+    custom.processor.setCurrentPreset (CustomState::uid, CustomState::presetFile);
+    block = stateOf (custom.processor);
+    dir.getChildFile ("custom-preset-file.bin").replaceWithData (block.getData(), block.getSize());
 }
 
 //==============================================================================

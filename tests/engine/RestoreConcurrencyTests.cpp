@@ -10,9 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <thread>
+#include <vector>
 
 using quorvex_test::EngineHarness;
 using quorvex_test::pumpUntil;
@@ -278,4 +280,63 @@ TEST (RestoreConcurrency, RestoresBesideRunningUpdatesLeaveTheRestoredTargets)
 
     host.join();
     EXPECT_EQ (staleRounds, 0) << "of " << rounds << " rounds";
+}
+
+// A host saving and restoring its project on a thread of its own while the preset manager
+// switches the current preset on the message thread: the uid and the file of the current
+// preset stay one pair, in the processor and in every block, never the uid of one preset with
+// the file of another (a later Save would write into the wrong file).
+TEST (RestoreConcurrency, CurrentPresetUidAndFileStayOnePair)
+{
+    EngineHarness h;
+    using Pair = std::pair<juce::String, juce::String>;
+    const std::vector<Pair> pairs { { "{11111111-1111-1111-1111-111111111111}", "User/Grind.qvrx_preset" },
+                                    { "{22222222-2222-2222-2222-222222222222}", "User/Grind copy.qvrx_preset" },
+                                    { cmn::builtInDefaultPresetGuid, {} } };
+    const auto isSetPair = [&pairs] (const Pair& p) { return std::find (pairs.begin(), pairs.end(), p) != pairs.end(); };
+
+    std::atomic<bool> hostDone { false };
+    std::atomic<int> mixedBlocks { 0 }, blocksRead { 0 };
+
+    std::thread host ([&] {
+        juce::MemoryBlock block;
+
+        for (int i = 0; i < 400; ++i)
+        {
+            h.processor.getStateInformation (block);
+
+            if (auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize()))
+            {
+                if (auto* other = xml->getChildByName ("otherState"))
+                {
+                    ++blocksRead;
+
+                    if (! isSetPair ({ other->getStringAttribute ("preset_uid"), other->getStringAttribute ("preset_file") }))
+                        ++mixedBlocks;
+                }
+            }
+
+            if (i % 3 == 0)
+                h.processor.setStateInformation (block.getData(), (int) block.getSize());
+        }
+
+        hostDone = true;
+    });
+
+    int mixedReads = 0;
+
+    for (int i = 0; ! hostDone; ++i)
+    {
+        const auto& [uid, file] = pairs[(size_t) i % 2];
+        h.processor.setCurrentPreset (uid, file);
+        const auto current = h.processor.getCurrentPreset();
+
+        if (! isSetPair ({ current.guid, current.file }))
+            ++mixedReads;
+    }
+
+    host.join();
+    EXPECT_EQ (blocksRead.load(), 400);
+    EXPECT_EQ (mixedBlocks.load(), 0);
+    EXPECT_EQ (mixedReads, 0);
 }
