@@ -1,3 +1,4 @@
+#include "MessageLoopSupport.h"
 #include "MeterTestSupport.h"
 #include "MouseInjection.h"
 #include "cmn_FullClientDialog.h"
@@ -405,15 +406,14 @@ TEST_F (DialogFrame, TabAndShiftTabGoRoundTheContentsControlsOnly)
         for (int i = 0; i < 6; ++i)
         {
             pressKey (*parent, key);
-            pump (0);
+            // A close the key posted has run once the calls posted before this one have.
+            ASSERT_TRUE (quorvex_test::runPostedCalls());
             seen.add (nameOfFocused());
             ASSERT_NE (dialog.getComponent(), nullptr) << "closed after " << (i + 1) << " presses";
-            EXPECT_TRUE (dialog->isCurrentlyModal());
+            EXPECT_TRUE (dialog->isCurrentlyModal() && dialog->isVisible()) << "closed after " << (i + 1) << " presses";
         }
 
         EXPECT_EQ (seen.joinIntoString (" "), expectedNames);
-        pump();
-        EXPECT_NE (dialog.getComponent(), nullptr);
         EXPECT_EQ (contentDeletions, 0);
 
         dialog->postCommandMessage (FullClientDialog::closeCommandId);
@@ -436,13 +436,12 @@ TEST_F (DialogFrame, TabInADialogWithoutControlsLeavesTheFocusOnTheDialog)
                              juce::KeyPress (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0) })
     {
         pressKey (*parent, key);
-        pump (0);
+        ASSERT_TRUE (quorvex_test::runPostedCalls());
         EXPECT_TRUE (dialog->hasKeyboardFocus (true)) << key.getTextDescription() << ": focus on " << nameOfFocused();
     }
 
-    pump();
     ASSERT_NE (dialog.getComponent(), nullptr);
-    EXPECT_TRUE (dialog->isCurrentlyModal());
+    EXPECT_TRUE (dialog->isCurrentlyModal() && dialog->isVisible());
 
     pressKey (*parent, juce::KeyPress (juce::KeyPress::escapeKey));
     pump();
