@@ -423,6 +423,35 @@ TEST_F (DialogFrame, TabAndShiftTabGoRoundTheContentsControlsOnly)
     }
 }
 
+// A dialog shown while its window had no focus to give (a click in a host's window that had
+// not handed the focus over yet): when the window becomes active with no control to hand the
+// focus back to, the dialog's first control takes it, and Return and Tab stay in the dialog.
+TEST_F (DialogFrame, AWindowActiveAgainWithNothingToRefocusGivesTheFocusToTheDialog)
+{
+    ASSERT_TRUE (activateWindow (*parent)) << "this display gave the window no keyboard focus";
+    ASSERT_EQ (nameOfFocused(), "nothing");
+    parent->getPeer()->handleFocusLoss();
+
+    auto* buttons = new ContentWithButtons (contentDeletions);
+    dialog = FullClientDialog::showDialog (parent.get(), "Three buttons", buttons);
+    ASSERT_NE (dialog.getComponent(), nullptr);
+
+    // As in the inactive window: the dialog's own grab found no focus to take (this display
+    // has no window manager to refuse it).
+    juce::Component::unfocusAllComponents();
+    ASSERT_TRUE (quorvex_test::runPostedCalls());
+    ASSERT_EQ (nameOfFocused(), "nothing");
+
+    parent->getPeer()->handleFocusGain();
+    EXPECT_TRUE (quorvex_test::pumpUntil ([] { return nameOfFocused() == "first"; })) << "focus on " << nameOfFocused();
+
+    pressKey (*parent, juce::KeyPress (juce::KeyPress::tabKey));
+    ASSERT_TRUE (quorvex_test::runPostedCalls());
+    ASSERT_NE (dialog.getComponent(), nullptr);
+    EXPECT_TRUE (dialog->isCurrentlyModal() && dialog->isVisible()) << "Tab closed the dialog";
+    EXPECT_EQ (nameOfFocused(), "second");
+}
+
 // A content without any control: the focus stays on the dialog, which keeps Escape.
 TEST_F (DialogFrame, TabInADialogWithoutControlsLeavesTheFocusOnTheDialog)
 {
