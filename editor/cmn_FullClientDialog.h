@@ -100,7 +100,6 @@ public:
     std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
 
     juce::Component* getContent() const noexcept { return content.get(); }
-    juce::Component* getOpener() const noexcept { return opener.get(); }
     juce::Button* getDismissButton() const noexcept { return dismissButton.get(); }
     const juce::Path& getFramePath() const noexcept { return framePath; }
     int getTitleHeight() const noexcept { return titleHeight; }
