@@ -17,7 +17,31 @@ constexpr float outlineThickness = 2.0f;
 constexpr int shadowInset = 10;
 constexpr float shadowCornerSize = 12.0f;
 const juce::DropShadow frameShadow { juce::Colour (0x80000000), 10, { 0, 2 } };
+
+// The control named by the newest living FullClientDialog::OpenedBy.
+juce::WeakReference<juce::Component>& namedOpener()
+{
+    static juce::WeakReference<juce::Component> opener;
+    return opener;
+}
+
+bool isInside (const juce::Component& outer, const juce::Component* c)
+{
+    return c != nullptr && (c == &outer || outer.isParentOf (c));
+}
 } // namespace
+
+//==============================================================================
+FullClientDialog::OpenedBy::OpenedBy (juce::Component& control)
+    : previous (namedOpener())
+{
+    namedOpener() = &control;
+}
+
+FullClientDialog::OpenedBy::~OpenedBy()
+{
+    namedOpener() = previous;
+}
 
 //==============================================================================
 DismissButton::DismissButton()
@@ -83,9 +107,14 @@ FullClientDialog::FullClientDialog (const juce::String& title, juce::Component* 
 
 FullClientDialog::~FullClientDialog()
 {
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
+
     // The parent may be gone already: a host can close the editor while a dialog is open.
     if (followedParent != nullptr)
         followedParent->removeComponentListener (this);
+
+    if (followedWindow != nullptr)
+        followedWindow->removeComponentListener (this);
 
     setVisible (false);
 
@@ -116,6 +145,7 @@ juce::Component::SafePointer<FullClientDialog> FullClientDialog::showDialog (juc
 
     auto callback = std::make_unique<Callback> (title, contentToShow, Options { dimAmount, dismissable, closeOnOutsideClick });
     auto& dialog = callback->dialog;
+    dialog.opener = findOpener (*parent);
 
     parent->addChildComponent (dialog);
     dialog.followParent (*parent);
@@ -137,22 +167,46 @@ juce::Component::SafePointer<FullClientDialog> FullClientDialog::showDialog (juc
 
     dialog.setAlwaysOnTop (true);
     dialog.setVisible (true);
-    contentToShow->grabKeyboardFocus();
+    // Escape must reach the dialog: it takes the focus itself only when nothing in the
+    // content can.
+    dialog.setWantsKeyboardFocus (! dialog.contentTakesFocus());
+    dialog.takeFocusInside();
     contentToShow->repaint();
     dialog.setBounds (parent->getLocalBounds());
 
-    // Escape must reach the dialog: take the focus only when the content did not.
-    dialog.setWantsKeyboardFocus (! contentToShow->hasKeyboardFocus (true));
-
     juce::Component::SafePointer<FullClientDialog> result (&dialog);
     dialog.enterModalState (true, callback.release(), false);
+    juce::Desktop::getInstance().addFocusChangeListener (&dialog);
     return result;
+}
+
+juce::Component* FullClientDialog::findOpener (juce::Component& parent)
+{
+    if (auto* named = namedOpener().get())
+        return named;
+
+    if (auto* focused = juce::Component::getCurrentlyFocusedComponent())
+        return focused;
+
+    // An inactive window gives the focus back to this control when it becomes active again.
+    if (auto* peer = parent.getPeer())
+        if (auto* last = peer->getLastFocusedSubcomponent(); last != nullptr && last != &peer->getComponent())
+            return last;
+
+    return nullptr;
 }
 
 void FullClientDialog::followParent (juce::Component& parent)
 {
     followedParent = &parent;
     parent.addComponentListener (this);
+
+    // A window that becomes active again with no control to hand the focus back to brings
+    // its modal components to the front instead.
+    followedWindow = parent.getTopLevelComponent();
+
+    if (followedWindow != nullptr && followedWindow != followedParent)
+        followedWindow->addComponentListener (this);
 }
 
 // A host resizes the editor at any time: the backdrop takes the new size, and resized()
@@ -161,6 +215,92 @@ void FullClientDialog::componentMovedOrResized (juce::Component& component, bool
 {
     if (wasResized && &component == followedParent.getComponent())
         setBounds (component.getLocalBounds());
+}
+
+void FullClientDialog::componentBroughtToFront (juce::Component& component)
+{
+    if (&component == followedWindow.getComponent() || &component == followedParent.getComponent())
+        holdFocus();
+}
+
+//==============================================================================
+bool FullClientDialog::contentTakesFocus() const
+{
+    return content != nullptr
+        && (content->getWantsKeyboardFocus() || ! juce::KeyboardFocusTraverser().getAllComponents (content.get()).empty());
+}
+
+// The top modal component, shown: a dialog stacked over this one holds the focus instead.
+bool FullClientDialog::shouldHoldFocus() const
+{
+    return isShowing() && juce::Component::getCurrentlyModalComponent() == this;
+}
+
+void FullClientDialog::takeFocusInside()
+{
+    if (auto* last = lastFocusedInside.get();
+        last != nullptr && last->isShowing() && last->isEnabled() && last->getWantsKeyboardFocus())
+        last->grabKeyboardFocus();
+    else if (contentTakesFocus())
+        content->grabKeyboardFocus();
+    else
+        grabKeyboardFocus();
+}
+
+// Brings the focus back inside when the window put it elsewhere in the same window. The
+// focus in another window (a pop-up menu, a draggable tool window) is left alone.
+void FullClientDialog::holdFocus()
+{
+    if (! shouldHoldFocus())
+        return;
+
+    // Taking the focus in an inactive window would take it from the active one.
+    if (auto* peer = getPeer(); peer == nullptr || ! peer->isFocused())
+        return;
+
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+
+    if (isInside (*this, focused))
+        return;
+
+    if (focused == nullptr || focused->getTopLevelComponent() == getTopLevelComponent())
+        takeFocusInside();
+}
+
+void FullClientDialog::globalFocusChanged (juce::Component*)
+{
+    // Called later than the change: look at the focus as it is now.
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+
+    if (focused != nullptr && focused != this && isParentOf (focused))
+        lastFocusedInside = focused;
+    else if (focused != nullptr)
+        holdFocus();
+}
+
+// Called once the modal state has ended, while the dialog is still visible: the opener takes
+// the focus before hiding would hand it to the first control of the parent.
+void FullClientDialog::handFocusBack()
+{
+    if (auto* peer = getPeer(); peer == nullptr || ! peer->isFocused())
+        return;
+
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+
+    if (focused != nullptr && ! isInside (*this, focused) && ! focused->isCurrentlyBlockedByAnotherModalComponent())
+        return; // the user is somewhere else already
+
+    if (auto* control = opener.get(); control != nullptr && control->isShowing() && control->isEnabled()
+                                      && control->getWantsKeyboardFocus()
+                                      && control->getTopLevelComponent() == getTopLevelComponent()
+                                      && ! control->isCurrentlyBlockedByAnotherModalComponent())
+    {
+        control->grabKeyboardFocus();
+        return;
+    }
+
+    if (auto* below = dynamic_cast<FullClientDialog*> (juce::Component::getCurrentlyModalComponent()))
+        below->takeFocusInside();
 }
 
 //==============================================================================
@@ -345,6 +485,23 @@ void FullClientDialog::mouseExit (const juce::MouseEvent&)
 
 bool FullClientDialog::keyPressed (const juce::KeyPress& key)
 {
+    // The window routes keys to the top modal component while the focus sits on a control
+    // behind it: the key belongs to the control inside.
+    if (shouldHoldFocus() && ! hasKeyboardFocus (true))
+    {
+        takeFocusInside();
+
+        if (auto* peer = getPeer(); peer != nullptr && hasKeyboardFocus (true))
+        {
+            peer->handleKeyPress (key);
+            return true;
+        }
+
+        // No focus to be had: a Tab from behind would count as input outside and close it.
+        if (key.isKeyCode (juce::KeyPress::tabKey))
+            return true;
+    }
+
     // By key code alone: Escape closes whatever modifiers are held.
     if (key.getKeyCode() == juce::KeyPress::escapeKey)
     {
@@ -366,7 +523,13 @@ void FullClientDialog::handleCommandMessage (int commandId)
     if (commandId != closeCommandId)
         return;
 
+    const auto wasModal = isCurrentlyModal (false);
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
     exitModalState (0);
+
+    if (wasModal)
+        handFocusBack();
+
     setVisible (false);
 }
 

@@ -36,8 +36,16 @@ private:
 // controls only. The content closes it by posting closeCommandId to its nearest
 // FullClientDialog ancestor. While shown it follows its parent's size: the backdrop covers
 // the whole parent and the panel is centred again.
+//
+// While it is the top modal component and its window is active, the keyboard focus is inside
+// it: on the control it started with, or the one the user last moved to. The window may give
+// the focus to a control behind it (when it becomes active again it hands the focus back to
+// whatever had it before, also to a control the dialog covers); the dialog takes it back, and
+// a key that reaches it meanwhile goes to that control inside. When it closes, the focus goes
+// back to the control that opened it (see OpenedBy), else to the dialog below it.
 class FullClientDialog : public juce::Component,
-                         private juce::ComponentListener
+                         private juce::ComponentListener,
+                         private juce::FocusChangeListener
 {
 public:
     struct Options
@@ -50,6 +58,21 @@ public:
     class Callback;
 
     static constexpr int closeCommandId = 1049886283;
+
+    // While one lives, a dialog shown gives the focus back to `control` when it closes. A
+    // control that opens a dialog names itself this way; without one the dialog takes the
+    // control that has the focus when it opens (or, in an inactive window, the one the window
+    // will hand the focus back to). Message thread only; the newest one counts.
+    class OpenedBy
+    {
+    public:
+        explicit OpenedBy (juce::Component& control);
+        ~OpenedBy();
+
+    private:
+        juce::WeakReference<juce::Component> previous;
+        JUCE_DECLARE_NON_COPYABLE (OpenedBy)
+    };
 
     // Shows content modally over parent and takes ownership of it. Returns a weak reference
     // to the dialog; null (and nothing shown) when content is null. A null parent gives no
@@ -99,6 +122,15 @@ private:
     void closeOnOutsideInput();
     void followParent (juce::Component& parent);
     void componentMovedOrResized (juce::Component& component, bool wasMoved, bool wasResized) override;
+    void componentBroughtToFront (juce::Component& component) override;
+    void globalFocusChanged (juce::Component* focusedComponent) override;
+
+    bool contentTakesFocus() const;
+    bool shouldHoldFocus() const;
+    void takeFocusInside();
+    void holdFocus();
+    void handFocusBack();
+    static juce::Component* findOpener (juce::Component& parent);
 
     std::unique_ptr<juce::Component> content;
     juce::Rectangle<int> frameBounds;
@@ -112,6 +144,9 @@ private:
     juce::ComponentDragger dragger;
     juce::ComponentBoundsConstrainer constrainer;
     juce::Component::SafePointer<juce::Component> followedParent;
+    juce::Component::SafePointer<juce::Component> followedWindow;
+    juce::WeakReference<juce::Component> opener;
+    juce::WeakReference<juce::Component> lastFocusedInside;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FullClientDialog)
 };

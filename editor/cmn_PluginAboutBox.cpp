@@ -27,6 +27,9 @@ constexpr int linkHeight = 30;
 constexpr float linkFontIncrease = 1.25f;
 constexpr float linkColourDarkening = 0.4f;
 const char* const linkPage = "products";
+constexpr float focusMarkThickness = 1.5f;
+constexpr float focusMarkCorner = 4.0f;
+constexpr float focusMarkPadding = 6.0f;
 } // namespace
 
 PluginAboutBox::PluginAboutBox (PluginEditor& ownerEditor)
@@ -36,12 +39,14 @@ PluginAboutBox::PluginAboutBox (PluginEditor& ownerEditor)
     logo = PluginUtils::loadResourceImage (logoResourceId);
 
     link = std::make_unique<Link> (linkText, juce::URL (PluginWebSettings::fromBuild().getPageUrl (linkPage)));
-    link->setFont (lookAndFeel.boldFont.withHeight (lookAndFeel.boldFont.getHeight() + linkFontIncrease),
-                   false, juce::Justification::centred);
+    link->textFont = lookAndFeel.boldFont.withHeight (lookAndFeel.boldFont.getHeight() + linkFontIncrease);
+    link->setFont (link->textFont, false, juce::Justification::centred);
     link->setTooltip ({});
     link->setColour (juce::HyperlinkButton::textColourId, lookAndFeel.accentColour.darker (linkColourDarkening));
     addAndMakeVisible (*link);
 
+    // The box, not the link, is where the focus starts: Return alone launches nothing.
+    setWantsKeyboardFocus (true);
     setOpaque (true);
     setSize (boxWidth, boxHeight);
 }
@@ -56,6 +61,23 @@ void PluginAboutBox::showDialog (PluginEditor& editor)
 void PluginAboutBox::Link::clicked()
 {
     ExternalLauncher::launchInDefaultBrowser (getURL());
+}
+
+// The framework's hyperlink shows no focus: a focused link (Return opens the site) is framed
+// in its own colour around its text.
+void PluginAboutBox::Link::paintButton (juce::Graphics& g, bool highlighted, bool down)
+{
+    juce::HyperlinkButton::paintButton (g, highlighted, down);
+
+    if (! hasKeyboardFocus (false))
+        return;
+
+    const auto bounds = getLocalBounds().toFloat();
+    const auto textWidth = textFont.getStringWidthFloat (getButtonText()) + 2.0f * focusMarkPadding;
+    const auto mark = bounds.withSizeKeepingCentre (juce::jmin (textWidth, bounds.getWidth()), bounds.getHeight())
+                          .reduced (focusMarkThickness);
+    g.setColour (findColour (textColourId));
+    g.drawRoundedRectangle (mark, focusMarkCorner, focusMarkThickness);
 }
 
 PluginAboutBox::Layout PluginAboutBox::getLayout (int width, int height, bool withLogo)

@@ -10,7 +10,9 @@ class PluginEditor;
 
 // The about box: the product's logo, name, version and copyright line and a link to the
 // maker's web site, shown inside the editor through the dialog frame. It has no buttons:
-// the frame's X, Escape or a click outside close it.
+// the frame's X, Escape or a click outside close it. The box itself takes the keyboard focus
+// when it opens, so that Return opens nothing; Tab moves to the link, which then shows a
+// focus mark and opens the site on Return.
 class PluginAboutBox : public juce::Component
 {
 public:
@@ -53,6 +55,9 @@ private:
     public:
         using juce::HyperlinkButton::HyperlinkButton;
         void clicked() override;
+        void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
+
+        juce::Font textFont; // the font given to setFont (not resized to the height)
     };
 
     PluginEditor& editor;

@@ -1,10 +1,13 @@
 #include "cmn_PluginToolbar.h"
+#include "cmn_FullClientDialog.h"
 #include "cmn_PluginEditor.h"
 #include "cmn_PluginPresetManager.h"
 #include "cmn_PluginUtils.h"
 
 #include "cmn_PluginSidePanel.h"
 #include "cmn_StndlPluginClientWnd.h"
+
+#include <optional>
 
 namespace cmn
 {
@@ -52,24 +55,34 @@ PluginToolbar::PluginToolbar (PluginEditor& e)
     });
     undoButton = makeButton (Icon::undo, "Undo", [this] { editor.pluginProcessor.undoManager.undo(); });
     redoButton = makeButton (Icon::redo, "Redo", [this] { editor.pluginProcessor.undoManager.redo(); });
-    savePresetButton = makeButton (Icon::savePreset, "Save preset",
-                                   [this] { postToPresetManager ([] (auto& m) { m.saveCurrentPreset(); }); });
+    savePresetButton = makeButton (Icon::savePreset, "Save preset", [this]
+    {
+        postToPresetManager (*savePresetButton, [] (auto& m) { m.saveCurrentPreset(); });
+    });
     savePresetAsButton = makeButton (Icon::savePresetAs, "Save preset as", [this]
     {
-        postToPresetManager ([] (auto& m) { m.saveCurrentPresetAskUserForName (nullptr); });
+        postToPresetManager (*savePresetAsButton, [] (auto& m) { m.saveCurrentPresetAskUserForName (nullptr); });
     });
     prevPresetButton = makeButton (Icon::prevPreset, "Previous preset", [this]
     {
         if (editor.presetManager != nullptr)
+        {
+            FullClientDialog::OpenedBy opener (*prevPresetButton);
             editor.presetManager->gotoPrevPreset();
+        }
     });
     nextPresetButton = makeButton (Icon::nextPreset, "Next preset", [this]
     {
         if (editor.presetManager != nullptr)
+        {
+            FullClientDialog::OpenedBy opener (*nextPresetButton);
             editor.presetManager->gotoNextPreset();
+        }
     });
-    deletePresetButton = makeButton (Icon::deletePreset, "Delete preset",
-                                     [this] { postToPresetManager ([] (auto& m) { m.deleteCurrentPresetAskUser(); }); });
+    deletePresetButton = makeButton (Icon::deletePreset, "Delete preset", [this]
+    {
+        postToPresetManager (*deletePresetButton, [] (auto& m) { m.deleteCurrentPresetAskUser(); });
+    });
 
     const auto white = juce::Colours::white;
     inputMutedButton = PluginUtils::createDrawableButton (Icon::inputMuted, white, white, white, white, white);
@@ -118,16 +131,25 @@ std::unique_ptr<juce::DrawableButton> PluginToolbar::makeButton (int iconId, con
     return button;
 }
 
-void PluginToolbar::postToPresetManager (std::function<void (PluginPresetManager&)> action)
+void PluginToolbar::postToPresetManager (juce::Button& pressed, std::function<void (PluginPresetManager&)> action)
 {
     // Posted so that the click finishes before a question opens; nothing runs once the
-    // toolbar (and with it the editor) is gone.
+    // toolbar (and with it the editor) is gone. A question it opens gives the focus back to
+    // the button pressed.
     juce::Component::SafePointer<PluginToolbar> safeThis (this);
+    juce::Component::SafePointer<juce::Button> safeButton (&pressed);
 
-    juce::MessageManager::callAsync ([safeThis, action]
+    juce::MessageManager::callAsync ([safeThis, safeButton, action]
     {
-        if (safeThis != nullptr && safeThis->editor.presetManager != nullptr)
-            action (*safeThis->editor.presetManager);
+        if (safeThis == nullptr || safeThis->editor.presetManager == nullptr)
+            return;
+
+        std::optional<FullClientDialog::OpenedBy> opener;
+
+        if (safeButton != nullptr)
+            opener.emplace (*safeButton);
+
+        action (*safeThis->editor.presetManager);
     });
 }
 

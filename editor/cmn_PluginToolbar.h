@@ -49,7 +49,7 @@ public:
 
 private:
     std::unique_ptr<juce::DrawableButton> makeButton (int iconId, const juce::String& tooltip, std::function<void()> action);
-    void postToPresetManager (std::function<void (PluginPresetManager&)> action);
+    void postToPresetManager (juce::Button& pressed, std::function<void (PluginPresetManager&)> action);
     void showAudioSettings();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginToolbar)

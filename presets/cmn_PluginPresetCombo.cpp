@@ -1,4 +1,5 @@
 #include "cmn_PluginPresetCombo.h"
+#include "cmn_FullClientDialog.h"
 #include "cmn_PluginEditor.h"
 #include "cmn_PluginLookAndFeel.h"
 #include "cmn_PluginPresetManager.h"
@@ -139,7 +140,11 @@ bool PluginPresetCombo::keyPressed (const juce::KeyPress& key)
         return juce::ComboBox::keyPressed (key);
 
     if (const auto itemId = findNeighbourItemId (step); itemId != 0)
+    {
+        // A question about unsaved edits gives the focus back here, for the next arrow key.
+        FullClientDialog::OpenedBy opener (*this);
         editor.presetManager->gotoPreset (itemId);
+    }
 
     return true;
 }
@@ -165,7 +170,12 @@ void PluginPresetCombo::comboBoxPopupMenuFinishedCallback (int result, PluginPre
         return;
 
     if (combo->editor.presetManager != nullptr)
+    {
+        // The pop-up is a window of its own: the focus is nowhere in the editor now, and a
+        // question opened here must know whom to give it back to.
+        FullClientDialog::OpenedBy opener (*combo);
         combo->editor.presetManager->gotoPreset (result);
+    }
     else
         combo->setSelectedId (result, juce::sendNotificationAsync);
 }

@@ -81,24 +81,8 @@ public:
         h.closeEditor();
     }
 
-    // A dialog frame on the editor, shown or closed and not yet deleted.
-    bool hasDialogChild() const
-    {
-        for (auto* child : editor->getChildren())
-            if (dynamic_cast<cmn::FullClientDialog*> (child) != nullptr)
-                return true;
-
-        return false;
-    }
-
-    cmn::FullClientDialog* findDialog()
-    {
-        for (auto* child : editor->getChildren())
-            if (auto* dialog = dynamic_cast<cmn::FullClientDialog*> (child); dialog != nullptr && dialog->isVisible())
-                return dialog;
-
-        return nullptr;
-    }
+    bool hasDialogChild() const { return quorvex_test::hasDialogChild (*editor); }
+    cmn::FullClientDialog* findDialog() const { return quorvex_test::findShownDialog (*editor); }
 
     PluginAboutBox* open()
     {
@@ -188,4 +172,58 @@ TEST_F (AboutBoxInEditor, EscapeClosesIt)
     EXPECT_TRUE (mouse_injection::pressKey (*editor, juce::KeyPress (juce::KeyPress::escapeKey)));
     EXPECT_TRUE (pumpUntil ([this] { return ! hasDialogChild(); })) << "the dialog is still there";
     EXPECT_EQ (juce::Component::getNumCurrentlyModalComponents(), 0);
+}
+
+// Return right after the box opens launches nothing: the focus starts on the box, not on the
+// link. Tab moves it to the link, which then shows a focus mark, and Return opens the site.
+TEST_F (AboutBoxInEditor, ReturnAtOnceOpensNothingAndTheLinkShowsItsFocus)
+{
+    ASSERT_TRUE (mouse_injection::activateWindow (*editor)) << "this display gave the window no keyboard focus";
+    auto* box = open();
+    ASSERT_NE (box, nullptr);
+    auto& link = box->getLink();
+    const auto unfocusedLink = box->createComponentSnapshot (link.getBounds());
+
+    EXPECT_TRUE (box->hasKeyboardFocus (false));
+    EXPECT_FALSE (link.hasKeyboardFocus (false));
+    mouse_injection::pressKey (*editor, juce::KeyPress (juce::KeyPress::returnKey));
+    ASSERT_TRUE (quorvex_test::runPostedCalls());
+    EXPECT_TRUE (launches.openedAddresses.isEmpty()) << launches.openedAddresses.joinIntoString (" ");
+    ASSERT_NE (findDialog(), nullptr);
+
+    mouse_injection::pressKey (*editor, juce::KeyPress (juce::KeyPress::tabKey));
+    ASSERT_TRUE (link.hasKeyboardFocus (false));
+    const auto focusedLink = box->createComponentSnapshot (link.getBounds());
+    EXPECT_TRUE (quorvex_test::saveScreenshot (focusedLink, "about_box_link_focused.png"));
+
+    // The mark: a frame round the text in the link's colour. Its left side lies in a column
+    // just before the text, where the unfocused link shows only the box's background.
+    const auto background = cmn::getAppLookAndFeel().backgroundColour;
+    const auto textWidth = juce::roundToInt (cmn::getAppLookAndFeel().boldFont.withHeight (17.25f).getStringWidthFloat (link.getButtonText()));
+    const juce::Rectangle<int> besideText ((link.getWidth() - textWidth) / 2 - 8, 0, 6, link.getHeight());
+    const auto countMarked = [&] (const juce::Image& image)
+    {
+        int n = 0;
+
+        for (int y = besideText.getY(); y < besideText.getBottom(); ++y)
+            for (int x = besideText.getX(); x < besideText.getRight(); ++x)
+            {
+                const auto c = image.getPixelAt (x, y);
+                n += std::abs (c.getRed() - background.getRed()) + std::abs (c.getGreen() - background.getGreen())
+                             + std::abs (c.getBlue() - background.getBlue()) > 30 ? 1 : 0;
+            }
+
+        return n;
+    };
+
+    EXPECT_EQ (countMarked (unfocusedLink), 0) << "the unfocused link draws beside its text";
+    EXPECT_GT (countMarked (focusedLink), link.getHeight() / 2) << "no focus mark beside the text";
+
+    mouse_injection::pressKey (*editor, juce::KeyPress (juce::KeyPress::returnKey));
+    ASSERT_TRUE (pumpUntil ([this] { return ! launches.openedAddresses.isEmpty(); })) << "Return on the link opened nothing";
+    EXPECT_EQ (launches.openedAddresses, juce::StringArray (cmn::PluginWebSettings::fromBuild().siteUrl + "/products"));
+
+    // Tab goes round the box and its link only.
+    mouse_injection::pressKey (*editor, juce::KeyPress (juce::KeyPress::tabKey));
+    EXPECT_TRUE (box->hasKeyboardFocus (false));
 }

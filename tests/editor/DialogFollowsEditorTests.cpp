@@ -64,24 +64,8 @@ public:
         holder.reset();
     }
 
-    // A dialog frame on the parent, shown or closed and not yet deleted.
-    bool hasDialogChild() const
-    {
-        for (auto* child : parent->getChildren())
-            if (dynamic_cast<FullClientDialog*> (child) != nullptr)
-                return true;
-
-        return false;
-    }
-
-    FullClientDialog* findDialog() const
-    {
-        for (auto* child : parent->getChildren())
-            if (auto* dialog = dynamic_cast<FullClientDialog*> (child); dialog != nullptr && dialog->isVisible())
-                return dialog;
-
-        return nullptr;
-    }
+    bool hasDialogChild() const { return quorvex_test::hasDialogChild (*parent); }
+    cmn::FullClientDialog* findDialog() const { return quorvex_test::findShownDialog (*parent); }
 
     cmn::PluginEditor& pluginEditor() const { return *dynamic_cast<cmn::PluginEditor*> (editor); }
 

@@ -1,3 +1,4 @@
+#include "MessageLoopSupport.h"
 #include "MeterTestSupport.h"
 #include "MouseInjection.h"
 #include "cmn_FullClientDialog.h"
@@ -405,15 +406,14 @@ TEST_F (DialogFrame, TabAndShiftTabGoRoundTheContentsControlsOnly)
         for (int i = 0; i < 6; ++i)
         {
             pressKey (*parent, key);
-            pump (0);
+            // A close the key posted has run once the calls posted before this one have.
+            ASSERT_TRUE (quorvex_test::runPostedCalls());
             seen.add (nameOfFocused());
             ASSERT_NE (dialog.getComponent(), nullptr) << "closed after " << (i + 1) << " presses";
-            EXPECT_TRUE (dialog->isCurrentlyModal());
+            EXPECT_TRUE (dialog->isCurrentlyModal() && dialog->isVisible()) << "closed after " << (i + 1) << " presses";
         }
 
         EXPECT_EQ (seen.joinIntoString (" "), expectedNames);
-        pump();
-        EXPECT_NE (dialog.getComponent(), nullptr);
         EXPECT_EQ (contentDeletions, 0);
 
         dialog->postCommandMessage (FullClientDialog::closeCommandId);
@@ -421,6 +421,35 @@ TEST_F (DialogFrame, TabAndShiftTabGoRoundTheContentsControlsOnly)
         ASSERT_EQ (dialog.getComponent(), nullptr);
         contentDeletions = 0;
     }
+}
+
+// A dialog shown while its window had no focus to give (a click in a host's window that had
+// not handed the focus over yet): when the window becomes active with no control to hand the
+// focus back to, the dialog's first control takes it, and Return and Tab stay in the dialog.
+TEST_F (DialogFrame, AWindowActiveAgainWithNothingToRefocusGivesTheFocusToTheDialog)
+{
+    ASSERT_TRUE (activateWindow (*parent)) << "this display gave the window no keyboard focus";
+    ASSERT_EQ (nameOfFocused(), "nothing");
+    parent->getPeer()->handleFocusLoss();
+
+    auto* buttons = new ContentWithButtons (contentDeletions);
+    dialog = FullClientDialog::showDialog (parent.get(), "Three buttons", buttons);
+    ASSERT_NE (dialog.getComponent(), nullptr);
+
+    // As in the inactive window: the dialog's own grab found no focus to take (this display
+    // has no window manager to refuse it).
+    juce::Component::unfocusAllComponents();
+    ASSERT_TRUE (quorvex_test::runPostedCalls());
+    ASSERT_EQ (nameOfFocused(), "nothing");
+
+    parent->getPeer()->handleFocusGain();
+    EXPECT_TRUE (quorvex_test::pumpUntil ([] { return nameOfFocused() == "first"; })) << "focus on " << nameOfFocused();
+
+    pressKey (*parent, juce::KeyPress (juce::KeyPress::tabKey));
+    ASSERT_TRUE (quorvex_test::runPostedCalls());
+    ASSERT_NE (dialog.getComponent(), nullptr);
+    EXPECT_TRUE (dialog->isCurrentlyModal() && dialog->isVisible()) << "Tab closed the dialog";
+    EXPECT_EQ (nameOfFocused(), "second");
 }
 
 // A content without any control: the focus stays on the dialog, which keeps Escape.
@@ -436,13 +465,12 @@ TEST_F (DialogFrame, TabInADialogWithoutControlsLeavesTheFocusOnTheDialog)
                              juce::KeyPress (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0) })
     {
         pressKey (*parent, key);
-        pump (0);
+        ASSERT_TRUE (quorvex_test::runPostedCalls());
         EXPECT_TRUE (dialog->hasKeyboardFocus (true)) << key.getTextDescription() << ": focus on " << nameOfFocused();
     }
 
-    pump();
     ASSERT_NE (dialog.getComponent(), nullptr);
-    EXPECT_TRUE (dialog->isCurrentlyModal());
+    EXPECT_TRUE (dialog->isCurrentlyModal() && dialog->isVisible());
 
     pressKey (*parent, juce::KeyPress (juce::KeyPress::escapeKey));
     pump();

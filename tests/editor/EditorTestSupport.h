@@ -6,6 +6,7 @@
 #include "MouseInjection.h"
 #include "QuorvexEditor.h"
 #include "QuorvexProcessor.h"
+#include "cmn_FullClientDialog.h"
 #include "cmn_PluginControlPanel.h"
 #include "cmn_ParamRotaryKnob.h"
 
@@ -111,6 +112,26 @@ inline juce::MouseEvent makeMouseEvent (juce::Component& component, juce::Point<
 inline void sendPointer (juce::Component& top, juce::Point<float> position, juce::ModifierKeys mods = {})
 {
     mouse_injection::send (top, position, mods, mouse_injection::nextEventTime());
+}
+
+// A dialog frame on `parent`, shown or closed and not yet deleted.
+inline bool hasDialogChild (const juce::Component& parent)
+{
+    for (auto* child : parent.getChildren())
+        if (dynamic_cast<cmn::FullClientDialog*> (child) != nullptr)
+            return true;
+
+    return false;
+}
+
+// The dialog frame shown on `parent`, the top one when dialogs are stacked; null if none.
+inline cmn::FullClientDialog* findShownDialog (const juce::Component& parent)
+{
+    for (int i = parent.getNumChildComponents(); --i >= 0;)
+        if (auto* dialog = dynamic_cast<cmn::FullClientDialog*> (parent.getChildComponent (i)); dialog != nullptr && dialog->isVisible())
+            return dialog;
+
+    return nullptr;
 }
 
 inline juce::File screenshotFolder()

@@ -9,6 +9,7 @@
 #include "cmn_FullClientDialog.h"
 #include "cmn_PluginAboutBox.h"
 #include "cmn_PluginLookAndFeel.h"
+#include "cmn_PluginPresetManager.h"
 #include "cmn_PluginPromoBar.h"
 #include "cmn_SpectrumPanel.h"
 #include "cmn_PluginRightPanel.h"
@@ -399,12 +400,49 @@ juce::String describeFocus()
 }
 } // namespace
 
+// Two user presets beside the default one, listed by the editor's selector: an arrow key
+// that reached the selector would change its selection. Removed again with the object.
+struct TwoUserPresets
+{
+    explicit TwoUserPresets (cmn::PluginEditor& editor)
+    {
+        for (const auto* name : { "First", "Second" })
+        {
+            juce::XmlElement preset ("Quorvex");
+            preset.setAttribute ("uid", "{" + juce::Uuid().toDashedString() + "}");
+            preset.setAttribute ("preset_name", name);
+            const auto file = folder.getChildFile (juce::String ("User/") + name + ".qvrx_preset");
+            file.getParentDirectory().createDirectory();
+            EXPECT_TRUE (preset.writeTo (file));
+        }
+
+        editor.presetManager->scanAllPresets();
+    }
+
+    ~TwoUserPresets() { folder.deleteRecursively(); }
+
+    juce::File folder = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
+                            .getChildFile ("Vantrel/Plugin_Presets/Quorvex");
+};
+
 // Every Tab or Shift+Tab leaves the focus in the panel, so the arrow keys never reach the
 // preset selector behind the dim layer and Escape still hides the menu.
 TEST_F (MainMenuTest, TabAndShiftTabKeepTheFocusInsideTheShownMenu)
 {
+    ASSERT_NE (editor->presetManager, nullptr);
+    TwoUserPresets presets (*editor);
     auto& selector = *editor->toolbar->presetCombo;
+    ASSERT_EQ (selector.getNumItems(), 3) << "default, First, Second";
     const auto selectedBefore = selector.getSelectedId();
+
+    // The fixture can show the fault: Down on the focused selector changes its selection.
+    ASSERT_TRUE (mouse_injection::activateWindow (*window)) << "the display gave the window no keyboard focus";
+    selector.grabKeyboardFocus();
+    ASSERT_TRUE (selector.hasKeyboardFocus (false));
+    pressKey (*window, juce::KeyPress (juce::KeyPress::downKey));
+    ASSERT_TRUE (pumpUntil ([&] { return selector.getSelectedId() != selectedBefore; })) << "Down did not move the selector";
+    pressKey (*window, juce::KeyPress (juce::KeyPress::upKey));
+    ASSERT_TRUE (pumpUntil ([&] { return selector.getSelectedId() == selectedBefore; }));
 
     for (const auto& [name, key] : { std::pair { "Tab", tabKey }, std::pair { "Shift+Tab", shiftTabKey } })
     {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MessageLoopSupport.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // Mouse and key events delivered through a desktop window's peer, as the windowing system
@@ -62,6 +64,22 @@ inline void drag (juce::Component& top, juce::Component& target, juce::Point<int
         send (top, start + (end - start) * ((float) i / steps), juce::ModifierKeys::leftButtonModifier, t += 20);
 
     send (top, end, {}, ++t);
+}
+
+// Makes `top`'s window the one with the keyboard focus on this test's own display, as a click
+// on it under a window manager would, and waits until the display says so: a window that is
+// not mapped yet cannot take it. False when it never gets it.
+inline bool activateWindow (juce::Component& top)
+{
+    auto* peer = top.getPeer();
+    jassert (peer != nullptr);
+    return quorvex_test::pumpUntil ([peer]
+    {
+        if (! peer->isFocused())
+            peer->grabFocus();
+
+        return peer->isFocused();
+    });
 }
 
 inline bool pressKey (juce::Component& top, const juce::KeyPress& key)

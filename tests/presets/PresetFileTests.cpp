@@ -29,18 +29,6 @@ protected:
 
     juce::Array<juce::File> temporaryFiles() const { return folder().findChildFiles (juce::File::findFiles, false, "*.tmp"); }
 
-    // Every entry under a folder, hidden ones included, with its size: what a write may leave.
-    static juce::StringArray everythingUnder (const juce::File& top)
-    {
-        juce::StringArray entries;
-
-        for (const auto& entry : juce::RangedDirectoryIterator (top, true, "*", juce::File::findFilesAndDirectories))
-            entries.add (entry.getFile().getRelativePathFrom (top) + " " + juce::String (entry.getFileSize()));
-
-        entries.sort (false);
-        return entries;
-    }
-
     void expectFailedSaveLeavesEverythingAsItWas (Manager& manager, const juce::File& file);
 
     TemporaryHome home;
@@ -349,13 +337,13 @@ namespace
 {
 void PresetFileTest::expectFailedSaveLeavesEverythingAsItWas (Manager& manager, const juce::File& file)
 {
-    const auto before = everythingUnder (home.home);
+    const auto before = everythingUnder (home.home, true);
     const auto contentBefore = file.existsAsFile() ? file.loadFileAsString() : juce::String();
     parameter (processor, "treble")->setValueNotifyingHost (0.2f);
 
     EXPECT_FALSE (manager.saveCurrentPreset());
 
-    EXPECT_EQ (everythingUnder (home.home), before) << "the save left what it created";
+    EXPECT_EQ (everythingUnder (home.home, true), before) << "the save left what it created";
     EXPECT_EQ (file.existsAsFile() ? file.loadFileAsString() : juce::String(), contentBefore);
     EXPECT_TRUE (current (manager).hasChanges);
     EXPECT_EQ (alerts.errors, juce::StringArray ("Write error!|Unable to write file 'Bass.qvrx_preset'"));

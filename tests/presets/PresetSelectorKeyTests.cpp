@@ -9,6 +9,8 @@
 #include "cmn_PluginPresetCombo.h"
 #include "cmn_PluginToolbar.h"
 
+#include <typeinfo>
+
 using namespace presets_test;
 using Manager = cmn::PluginPresetManager;
 using quorvex_test::pumpUntil;
@@ -105,18 +107,38 @@ protected:
     }
 
     // The user clicks the selector and dismisses its pop-up with Escape: the selector keeps
-    // the keyboard focus. False when this display gives the window no keyboard focus.
-    bool focusSelectorLikeAUser()
+    // the keyboard focus. The editor's window is made the active one on this test's own
+    // display first; a failure says why the focus could not be had.
+    ::testing::AssertionResult focusSelectorLikeAUser()
     {
+        if (! mouse_injection::activateWindow (*editor))
+            return ::testing::AssertionFailure() << "this display gave the editor window no keyboard focus";
+
         auto& c = combo();
         mouse_injection::click (*editor, c, c.getLocalBounds().getCentre());
-        EXPECT_TRUE (pumpUntil ([] { return juce::Component::getCurrentlyModalComponent() != nullptr; })) << "no pop-up";
+
+        if (! pumpUntil ([] { return juce::Component::getCurrentlyModalComponent() != nullptr; }))
+            return ::testing::AssertionFailure() << "a click on the selector opened no pop-up";
 
         if (auto* popup = juce::Component::getCurrentlyModalComponent())
             mouse_injection::pressKey (*popup, juce::KeyPress (juce::KeyPress::escapeKey));
 
-        EXPECT_TRUE (pumpUntil ([&] { return ! c.isPopupActive() && juce::Component::getCurrentlyModalComponent() == nullptr; }));
-        return c.hasKeyboardFocus (false);
+        if (! pumpUntil ([&] { return ! c.isPopupActive() && juce::Component::getCurrentlyModalComponent() == nullptr; }))
+            return ::testing::AssertionFailure() << "Escape did not close the pop-up";
+
+        // The pop-up's window may have had the focus: the editor's window takes it back.
+        if (! pumpUntil ([&] { return mouse_injection::activateWindow (*editor) && c.hasKeyboardFocus (false); }))
+            return ::testing::AssertionFailure() << "the selector lost the keyboard focus to "
+                                                 << describeFocus();
+
+        return ::testing::AssertionSuccess();
+    }
+
+    static juce::String describeFocus()
+    {
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        return focused != nullptr ? juce::String (typeid (*focused).name()) + " \"" + focused->getName() + "\""
+                                  : juce::String ("nothing");
     }
 
     Manager::AskUserAboutSaveChanges* openQuestion()
@@ -175,8 +197,7 @@ TEST_F (PresetSelectorKeys, ArrowKeysWithUnsavedEditsAskFirst)
         goTo (start);
         editDrive (0.05f);
 
-        if (! focusSelectorLikeAUser())
-            GTEST_SKIP() << "this display did not give the editor window the keyboard focus";
+        ASSERT_TRUE (focusSelectorLikeAUser());
 
         EXPECT_TRUE (mouse_injection::pressKey (*editor, c.key));
         ASSERT_TRUE (pumpUntil ([this] { return openQuestion() != nullptr; }))
@@ -217,8 +238,7 @@ TEST_F (PresetSelectorKeys, ArrowKeysWithoutEditsStepThroughThePresetsAndStopAtT
     ASSERT_EQ (ids.size(), 4) << "default, A, B, C";
     ASSERT_EQ (ids[0], 1);
 
-    if (! focusSelectorLikeAUser())
-        GTEST_SKIP() << "this display did not give the editor window the keyboard focus";
+    ASSERT_TRUE (focusSelectorLikeAUser());
 
     // From the default preset over the first folder's heading, to the end, past it, and back.
     const std::pair<juce::KeyPress, int> steps[] = {

@@ -26,13 +26,7 @@ protected:
     // Every entry under the preset folder, hidden ones included, relative to it.
     juce::StringArray everythingInTheFolder() const
     {
-        juce::StringArray names;
-
-        for (const auto& entry : juce::RangedDirectoryIterator (folder(), true, "*", juce::File::findFilesAndDirectories))
-            names.add (entry.getFile().getRelativePathFrom (folder()));
-
-        names.sort (false);
-        return names;
+        return everythingUnder (folder(), false);
     }
 };
 

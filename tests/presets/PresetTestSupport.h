@@ -165,6 +165,19 @@ inline juce::AudioProcessorParameter* parameter (cmn::PluginProcessor& processor
     return nullptr;
 }
 
+// Every file and folder under `top`, hidden ones included, as a path relative to it, sorted;
+// each followed by its size in bytes when `withSizes`: what a write may leave behind.
+inline juce::StringArray everythingUnder (const juce::File& top, bool withSizes)
+{
+    juce::StringArray entries;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (top, true, "*", juce::File::findFilesAndDirectories))
+        entries.add (entry.getFile().getRelativePathFrom (top) + (withSizes ? " " + juce::String (entry.getFileSize()) : juce::String()));
+
+    entries.sort (false);
+    return entries;
+}
+
 // Order in which the file system lists the entries of a folder (the scan's order).
 inline juce::StringArray listingOrder (const juce::File& folder)
 {
