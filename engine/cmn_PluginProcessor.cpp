@@ -171,12 +171,10 @@ PluginProcessor::PluginProcessor()
         valueTreeState.addParameterListener (id, this);
         auto& smoothed = smoothedValues[id];
 
-        // Start at the parameter's value: a host may render before any asynchronous update.
+        // Start at the parameter's value, and publish it as the first target.
         if (auto* raw = valueTreeState.getRawParameterValue (id))
         {
-            const auto target = updateParamSmoothedValue (id, raw->load());
-            smoothed.value.setCurrentAndTargetValue (target);
-            smoothed.publishTarget (target, smoothed.getChangeCount());
+            smoothed.value.setCurrentAndTargetValue (updateParamSmoothedValue (id, raw->load()));
             parameterChanged (id, raw->load());
         }
     }
@@ -253,7 +251,11 @@ void PluginProcessor::render (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
         if (channel < buffer.getNumChannels())
             buffer.clear (channel, 0, numSamples);
 
+    // Every value set before this block (on any thread) is taken here, at the block's start;
+    // a value set while the block renders waits for the next one.
     takePublishedSmoothingTargets (numSamples);
+    const auto bypassed = bypassedByHost
+                          || (bypassRawValue != nullptr && bypassRawValue->load (std::memory_order_relaxed) > bypassThreshold);
 
     if (inputCopy.getNumChannels() != buffer.getNumChannels() || inputCopy.getNumSamples() != numSamples)
         inputCopy.setSize (buffer.getNumChannels(), numSamples, false, true, true);
@@ -265,9 +267,6 @@ void PluginProcessor::render (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
 
     for (int channel = 0; channel < numInputChannels; ++channel)
         inputCopy.copyFrom (channel, 0, buffer, channel, 0, numSamples);
-
-    const auto bypassed = bypassedByHost
-                          || (bypassRawValue != nullptr && bypassRawValue->load (std::memory_order_relaxed) > bypassThreshold);
 
     if (! bypassed)
         handleProcessBlock (buffer, midi);
@@ -335,25 +334,25 @@ bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 }
 
 //==============================================================================
+// Called at once on the thread that changed the parameter: a host's audio thread between
+// blocks, a host's automation thread, the editor on the message thread, a restore. That
+// thread publishes the new smoothing target itself, so the value reaches the next block that
+// starts after this call, however late the message thread runs; nothing here waits, locks,
+// allocates or posts a message, as the host's audio thread may be the caller.
 void PluginProcessor::parameterChanged (const juce::String& paramID, float)
 {
-    const auto it = smoothedValues.find (paramID);
-
-    if (it == smoothedValues.end())
-        return;
-
-    it->second.noteChange();
-    it->second.changed.store (true);
-    triggerAsyncUpdate();
+    if (auto* smoothed = findSmoothedValue (paramID))
+    {
+        smoothed->noteChange();
+        publishSmoothingTarget (paramID, *smoothed);
+    }
 }
 
+// What the message thread still does for the processor: the undo clearing that a restore on
+// another thread hands over.
 void PluginProcessor::handleAsyncUpdate()
 {
     clearUndoHistoryIfRequested();
-
-    for (auto& [id, smoothed] : smoothedValues)
-        if (smoothed.changed.exchange (false))
-            publishSmoothingTarget (id, smoothed);
 }
 
 // A value or target that is not a number is never handed to the audio thread: the ramp
@@ -401,10 +400,10 @@ void PluginProcessor::takePublishedSmoothingTargets (int numSamples) noexcept
     renderedSincePrepare = renderedSincePrepare || numSamples > 0;
 }
 
-// A restore must reach the next rendered block, also when the host renders before the
-// message thread has run the asynchronous update (an offline export right after a project
-// opens): every parameter's present value is published from the restoring thread at once.
-// The update that the restore also triggered reads the same values and changes nothing.
+// Once a restore or a snapshot load has set its values, every parameter's present value is
+// published again from the restoring thread, whether or not the parameter notified: the next
+// rendered block starts from the restored values. A target published already at the same
+// change is kept as it is.
 void PluginProcessor::publishSmoothingTargetsNow()
 {
     for (auto& [id, smoothed] : smoothedValues)

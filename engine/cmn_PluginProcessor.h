@@ -19,14 +19,15 @@ inline constexpr const char* builtInDefaultPresetGuid = "{5A0E7C31-9B24-4F6D-8E1
 // Smoothing state of one parameter.
 //
 // Threading: `value` belongs to the audio thread (and to prepareToPlay, which the host
-// never runs at the same time as processBlock). The message thread (and a state restore on
-// any thread) never touches it: it publishes a new target, and the audio thread takes the
-// target over at the start of its next block. A target travels in one atomic word together
-// with the change count it was read at, so the audio thread never sees a half-updated
-// smoothed value, and a target read before a later change never replaces one read after it.
+// never runs at the same time as processBlock). No other thread touches it: whichever
+// thread changes the parameter (a host's audio or automation thread, the editor on the
+// message thread, a state restore) publishes the new target at once, and the audio thread
+// takes the latest published target over at the start of its next block. A target travels
+// in one atomic word together with the change count it was read at, so the audio thread
+// never sees a half-updated smoothed value, and a target read before a later change never
+// replaces one read after it.
 struct ParamSmoothedValue
 {
-    std::atomic<bool> changed { false }; // a parameter change waits for the asynchronous update
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> value;
 
     // Any thread that changes the parameter, after the new value is in place.
@@ -35,10 +36,10 @@ struct ParamSmoothedValue
     // Read before the parameter's value, and handed to publishTarget with the target made from it.
     juce::uint32 getChangeCount() const noexcept { return changeCount.load(); }
 
-    // Hands a new smoothing target to the audio thread (the asynchronous update on the message
-    // thread, or a state restore on the thread that restores), unless a target read at the same
-    // or a later change is already published: a publisher that read the parameter before a
-    // change never undoes the target of a publisher that read it after.
+    // Hands a new smoothing target to the audio thread (from the thread that changed the
+    // parameter), unless a target read at the same or a later change is already published: a
+    // publisher that read the parameter before a change never undoes the target of a publisher
+    // that read it after.
     void publishTarget (float newTarget, juce::uint32 readAtChange) noexcept
     {
         auto published = publishedTarget.load();

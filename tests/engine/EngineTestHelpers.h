@@ -7,8 +7,8 @@
 namespace quorvex_test
 {
 // A product processor with the helpers the engine tests share: parameters set in their
-// own range with the asynchronous update delivered at once, a chosen channel layout,
-// and blocks rendered through the real processBlock.
+// own range, with whatever the message thread has pending run at once, a chosen channel
+// layout, and blocks rendered through the real processBlock.
 struct EngineHarness
 {
     EngineHarness() { deliverParameterChanges(); }
@@ -21,7 +21,7 @@ struct EngineHarness
     }
 
     // Sets a parameter in its own range (0..100 for the product's, 0..1 for the levels)
-    // as an editor attachment would, then runs the message thread's update.
+    // as an editor attachment would, then runs the message thread's pending update.
     void set (const juce::String& id, float value)
     {
         auto& p = parameter (id);

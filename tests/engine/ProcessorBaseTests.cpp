@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <optional>
 
 using quorvex_test::bitIdentical;
@@ -354,9 +355,9 @@ TEST (LevelLaw, InputLevelScalesTheBlockEndToEnd)
 }
 
 //==============================================================================
-// A new processor's smoothed values already stand at their parameters' values: a host may
-// render before the first asynchronous update has run. The update still follows and
-// publishes the same targets.
+// A new processor's smoothed values already stand at their parameters' values, published as
+// their first targets: a host may render before the message thread has ever run, and nothing
+// waits for it.
 TEST (Smoothing, EveryParameterHasAnEntryThatStartsAtItsParameterValue)
 {
     QuorvexProcessor processor;
@@ -373,37 +374,40 @@ TEST (Smoothing, EveryParameterHasAnEntryThatStartsAtItsParameterValue)
         SCOPED_TRACE (id);
         ASSERT_EQ (entry->first, id);
         auto& smoothed = (entry++)->second;
-        EXPECT_TRUE (smoothed.changed.load());
         EXPECT_NEAR (smoothed.value.getCurrentValue(), value, 1e-6f);
         EXPECT_EQ (smoothed.value.getTargetValue(), smoothed.value.getCurrentValue());
         EXPECT_EQ (smoothed.getPublishedTarget(), smoothed.value.getCurrentValue());
     }
 
-    EXPECT_TRUE (processor.isUpdatePending());
-    processor.handleUpdateNowIfNeeded();
-
-    for (auto& [id, smoothed] : processor.smoothedValues)
-    {
-        EXPECT_FALSE (smoothed.changed.load()) << id;
-        EXPECT_EQ (smoothed.getPublishedTarget(), smoothed.value.getCurrentValue()) << id;
-    }
+    EXPECT_FALSE (processor.isUpdatePending());
 }
 
-TEST (Smoothing, ParameterChangeMarksOnlyKnownIdsAndManyChangesGiveOneTarget)
+// A change publishes its target at once on the thread that makes it, and posts nothing to the
+// message thread; the last of several changes is the target. An id without an entry publishes
+// nothing.
+TEST (Smoothing, ParameterChangePublishesItsTargetAtOnceOnlyForKnownIds)
 {
     EngineHarness h;
+    std::map<juce::String, float> before;
+
+    for (auto& [id, smoothed] : h.processor.smoothedValues)
+        before[id] = smoothed.getPublishedTarget();
+
     h.processor.parameterChanged ("no_such_parameter", 1.0f);
-    EXPECT_FALSE (h.processor.isUpdatePending());
+
+    for (auto& [id, smoothed] : h.processor.smoothedValues)
+        EXPECT_EQ (smoothed.getPublishedTarget(), before[id]) << id;
 
     auto& drive = h.parameter ("drive");
     drive.setValueNotifyingHost (0.1f);
+    EXPECT_EQ (h.smoothed ("drive").getPublishedTarget(), 10.0f);
     drive.setValueNotifyingHost (0.2f);
     drive.setValueNotifyingHost (0.3f);
-    EXPECT_TRUE (h.smoothed ("drive").changed.load());
-    EXPECT_TRUE (h.processor.isUpdatePending());
-
-    h.deliverParameterChanges();
     EXPECT_EQ (h.smoothed ("drive").getPublishedTarget(), 30.0f);
+
+    h.parameter ("out_level").setValueNotifyingHost (0.5f);
+    EXPECT_EQ (h.smoothed ("out_level").getPublishedTarget(), cmn::levelPositionToGain (0.5f));
+    EXPECT_FALSE (h.processor.isUpdatePending());
 }
 
 // A level change after prepare ramps linearly over 50 ms: the rampLength-th sample
@@ -469,15 +473,15 @@ TEST (Smoothing, ChangeBeforePrepareTakesEffectAtOnce)
     EXPECT_EQ (buffer.getSample (0, 0), buffer.getSample (0, 63));
 }
 
-// Blocks rendered before the first asynchronous update carry the parameters' values from
+// Blocks rendered before the message loop has ever run carry the parameters' values from
 // the first sample (they used to be silent and then ramp up from 0), with or without a
-// prepare; the update that follows changes nothing.
+// prepare; running what the message thread has pending afterwards changes nothing.
 TEST (Smoothing, BeforeTheFirstUpdateBlocksRenderTheParameterValues)
 {
     for (bool prepared : { true, false })
     {
         SCOPED_TRACE (prepared ? "prepared" : "never prepared");
-        QuorvexProcessor processor; // first asynchronous update not delivered yet
+        QuorvexProcessor processor; // the message loop has not run
         processor.getParameters()[1]->setValueNotifyingHost (1.0f); // bypass, so only the levels act
 
         if (prepared)

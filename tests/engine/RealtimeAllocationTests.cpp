@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -74,6 +75,58 @@ TEST (RealtimeAllocation, SteadyStateRenderingAllocatesNothing)
             EXPECT_EQ (h.smoothed ("out_level").value.getCurrentValue(), h.smoothed ("out_level").getPublishedTarget());
         }
     }
+}
+
+// Hosts automate on their audio thread between blocks. Such a change publishes its smoothing
+// target on that thread without allocating and without posting anything to the message thread
+// (a message post takes the message queue's lock and may allocate), and the ramp it starts is
+// taken by the very next block.
+TEST (RealtimeAllocation, AutomationOnTheAudioThreadAllocatesNothingAndPostsNoMessage)
+{
+    constexpr int blockSize = 256;
+    constexpr int numBlocks = 400;
+    const char* const ids[] = { "in_level", "out_level", "drive", "blend", "bass", "middle",
+                                "treble",   "presence",  "overdrive", "level", "bypass" };
+
+    quorvex_test::EngineHarness h;
+    h.prepare (48000.0, blockSize);
+
+    const auto input = quorvex_test::makeNoise (2, blockSize, 0.5f, 94);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    std::vector<juce::RangedAudioParameter*> parameters;
+
+    for (const auto* id : ids)
+        parameters.push_back (&h.parameter (id));
+
+    auto render = [&] {
+        for (int c = 0; c < 2; ++c)
+            buffer.copyFrom (c, 0, input, c, 0, blockSize);
+
+        h.processor.processBlock (buffer, midi);
+    };
+
+    std::thread ([&] { render(); }).join();
+    ASSERT_FALSE (h.processor.isUpdatePending());
+
+    int rampsTakenByTheNextBlock = 0;
+
+    const auto allocations = countOnOwnThread ([&] {
+        for (int b = 0; b < numBlocks; ++b)
+        {
+            auto* parameter = parameters[(size_t) b % parameters.size()];
+            parameter->setValueNotifyingHost ((float) ((b * 7) % 10) / 10.0f);
+            render();
+
+            if (auto& smoothed = h.smoothed (parameter->paramID); smoothed.value.isSmoothing()
+                && smoothed.value.getTargetValue() == smoothed.getPublishedTarget())
+                ++rampsTakenByTheNextBlock;
+        }
+    });
+
+    EXPECT_EQ (allocations, 0u);
+    EXPECT_FALSE (h.processor.isUpdatePending());
+    EXPECT_GT (rampsTakenByTheNextBlock, numBlocks / 2);
 }
 
 // Hosts split blocks around automation and send the odd empty block: once the largest

@@ -1,7 +1,8 @@
 // A host restores its project on a thread of its own (the LV2 and VST3 wrappers on Linux run
 // their own message thread) while the message thread runs what it always runs: the parameter
-// tree's timer, which flushes parameter values into the tree through the undo manager, and
-// the asynchronous update, which publishes smoothing targets. Built with ThreadSanitizer these
+// tree's timer, which flushes parameter values into the tree through the undo manager, the
+// asynchronous update, which clears the undo history a restore hands over, and the editor's
+// and the presets' parameter changes, which publish smoothing targets. Built with ThreadSanitizer these
 // tests also prove the hand-over free of data races (ctest -R Concurrency).
 
 #include "EngineTestHelpers.h"
@@ -142,12 +143,13 @@ TEST (RestoreConcurrency, RestoreWithoutOtherStateAlsoLeavesNoUndoHistory)
 }
 
 //==============================================================================
-// The asynchronous update reads a raw value, maps it and publishes the target. A restore on
-// the host's thread that writes and publishes in between must not be undone by that late
-// publish: a published target is never replaced by one read before it.
+// A publish reads a raw value, maps it and publishes the target; a preset load on the message
+// thread publishes every present value once its values are set. A restore on the host's thread
+// that writes and publishes in between must not be undone by that late publish: a published
+// target is never replaced by one read before it.
 namespace
 {
-// Pauses the message thread's update of one parameter between the raw value's read and the
+// Pauses the message thread's publish of one parameter between the raw value's read and the
 // publish of its target (the mapping runs there), until the test lets it go on.
 class PausingProcessor final : public QuorvexProcessor
 {
@@ -169,20 +171,24 @@ public:
 };
 } // namespace
 
-// A new instance: the constructor's own changes have queued an update, and the message thread
-// runs it beside the host's restore. The targets after both are the restored values, and the
-// first block after the prepare starts at them (no jump to the defaults and ramp back).
-TEST (RestoreConcurrency, UpdateReadBeforeARestoreNeverOverwritesItsTargets)
+// The message thread loads a preset that leaves the parameters as they are (so it publishes
+// their present values, read before the host's restore) while the host restores a project.
+// The targets after both are the restored values, and the first block after the prepare
+// starts at them.
+TEST (RestoreConcurrency, PublishReadBeforeARestoreNeverOverwritesItsTargets)
 {
     const SavedProject project { { "drive", 81.0f }, { "bass", 20.0f }, { "out_level", 0.3f } };
 
     for (const auto* pausedId : { "drive", "out_level" })
     {
-        SCOPED_TRACE (juce::String ("update paused at ") + pausedId);
+        SCOPED_TRACE (juce::String ("publish paused at ") + pausedId);
         PausingProcessor processor;
+        juce::XmlElement present ("Quorvex");
+        processor.saveStateToXml (present);
+        processor.loadStateFromXml (present); // every parameter has told its listeners once
+
         processor.pausedId = pausedId;
         processor.armed = true;
-        ASSERT_TRUE (processor.isUpdatePending());
 
         std::thread host ([&] {
             if (processor.paused.wait (quorvex_test::generousDeadlineMs))
@@ -191,10 +197,10 @@ TEST (RestoreConcurrency, UpdateReadBeforeARestoreNeverOverwritesItsTargets)
             processor.resume.signal();
         });
 
-        processor.handleUpdateNowIfNeeded(); // pauses at the id while the host restores
+        processor.loadStateFromXml (present); // pauses at the id while the host restores
         host.join();
+        ASSERT_FALSE (processor.armed.load()); // the publish did pause
 
-        // Before any further update: the targets the audio thread will take.
         for (const auto& [id, value] : project.values)
             EXPECT_EQ (processor.smoothedValues.at (id).getPublishedTarget(), processor.updateParamSmoothedValue (id, value))
                 << id;
@@ -211,10 +217,10 @@ TEST (RestoreConcurrency, UpdateReadBeforeARestoreNeverOverwritesItsTargets)
 }
 
 // The same race left to the scheduler: restores of two projects in turn on the host's thread
-// while the message thread runs the asynchronous updates as fast as they come. The message
-// thread's mapping of a raw value takes a few microseconds (as a heavier product's might),
-// so that the host's writes often land between a read and its publish. After each restore,
-// before any further update, every published target is the restored project's.
+// while the message thread loads a preset that keeps the present values as fast as it can. The
+// message thread's mapping of a raw value takes a few microseconds (as a heavier product's
+// might), so that the host's writes often land between a read and its publish. Once both are
+// quiet, every published target is the one of the parameter's present value.
 namespace
 {
 class SlowMappingProcessor final : public QuorvexProcessor
@@ -237,14 +243,14 @@ public:
 };
 } // namespace
 
-TEST (RestoreConcurrency, RestoresBesideRunningUpdatesLeaveTheRestoredTargets)
+TEST (RestoreConcurrency, RestoresBesidePublishesOnTheMessageThreadLeaveThePresentValuesTargets)
 {
     const SavedProject projects[] = { { { "drive", 81.0f }, { "bass", 20.0f }, { "out_level", 0.3f }, { "level", 12.0f } },
                                       { { "drive", 7.0f }, { "treble", 90.0f }, { "in_level", 0.9f }, { "blend", 33.0f } } };
     constexpr int rounds = 2000;
 
     SlowMappingProcessor processor;
-    processor.handleUpdateNowIfNeeded();
+    const juce::XmlElement keepPresentValues ("Quorvex"); // no attribute: each parameter keeps its value
     std::atomic<int> restoresStarted { 0 }, restoresDone { 0 };
     std::atomic<bool> checked { true };
     int staleRounds = 0;
@@ -267,12 +273,12 @@ TEST (RestoreConcurrency, RestoresBesideRunningUpdatesLeaveTheRestoredTargets)
             std::this_thread::yield();
 
         while (restoresDone.load() <= round)
-            processor.handleUpdateNowIfNeeded();
+            processor.loadStateFromXml (keepPresentValues);
 
         bool stale = false;
 
-        for (const auto& [id, value] : projects[round % 2].values)
-            stale = stale || processor.smoothedValues.at (id).getPublishedTarget() != processor.updateParamSmoothedValue (id, value);
+        for (auto& [id, smoothed] : processor.smoothedValues)
+            stale = stale || smoothed.getPublishedTarget() != processor.updateParamSmoothedValue (id, raw (processor, id));
 
         staleRounds += stale ? 1 : 0;
         checked = true;

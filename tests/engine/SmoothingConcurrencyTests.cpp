@@ -3,13 +3,16 @@
 // the hand-over free of data races (scripts/test.sh: build-tsan, ctest -R Concurrency).
 
 #include "EngineTestHelpers.h"
+#include "MessageLoopSupport.h"
 #include "cmn_LevelRange.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <thread>
+#include <vector>
 
 using quorvex_test::EngineHarness;
 
@@ -426,4 +429,232 @@ TEST (StateConcurrency, RestoreOffTheMessageThreadClearsTheUndoHistoryOnTheMessa
     makeUndoHistory();
     h.processor.setStateInformation (block.getData(), (int) block.getSize());
     EXPECT_FALSE (h.processor.undoManager.canUndo());
+}
+
+//==============================================================================
+// Host automation: a value set before a block reaches that block, whichever thread sets it
+// and whatever the message thread does meanwhile. Hosts set automated values between blocks
+// on their audio thread or on an automation thread of their own, and an offline export
+// renders blocks back to back without waiting for the message thread.
+namespace
+{
+constexpr double automationSampleRate = 48000.0;
+constexpr int automationBlockSize = 256;
+
+// A normalised value set before the block of that number.
+struct AutomationPoint
+{
+    int block;
+    const char* id;
+    float normalised;
+};
+
+using Automation = std::vector<AutomationPoint>;
+
+// The thread that sets an automated value, between the block before it and its own block.
+enum class Setter
+{
+    messageLoop,      // the message thread, which then runs its loop until every update it waits for has run
+    messageThread,    // the message thread, whose loop does not run before the block
+    automationThread, // a host's automation thread of its own
+    audioThread       // the audio thread itself, between two blocks
+};
+
+const char* nameOf (Setter setter)
+{
+    switch (setter)
+    {
+        case Setter::messageLoop: return "message thread, loop run";
+        case Setter::messageThread: return "message thread, loop not run";
+        case Setter::automationThread: return "automation thread";
+        case Setter::audioThread: return "audio thread";
+    }
+
+    return "";
+}
+
+// What the message thread does while an automation thread or the audio thread sets values.
+enum class MessageThread
+{
+    idle, // its loop never runs during the render
+    busy  // it runs its loop and posts work to it all the time
+};
+
+// Renders `numBlocks` blocks of the same noise on an audio thread of its own through a fresh,
+// prepared processor; each block waits until the values set for it are in place, and each
+// value is set only once the block before it has been rendered.
+juce::AudioBuffer<float> renderAutomated (const Automation& automation, int numBlocks, Setter setter,
+                                          MessageThread messageThread = MessageThread::idle)
+{
+    EngineHarness h;
+    h.prepare (automationSampleRate, automationBlockSize);
+
+    auto audio = quorvex_test::makeNoise (2, numBlocks * automationBlockSize, 0.6f, 2607);
+    std::atomic<int> allowed { 0 }, rendered { 0 };
+
+    const auto setValuesFor = [&] (int block) {
+        for (const auto& point : automation)
+            if (point.block == block)
+                h.parameter (point.id).setValueNotifyingHost (point.normalised);
+    };
+
+    std::thread audioThread ([&] {
+        juce::MidiBuffer midi;
+
+        for (int b = 0; b < numBlocks; ++b)
+        {
+            if (setter == Setter::audioThread)
+            {
+                setValuesFor (b);
+            }
+            else
+            {
+                while (allowed.load() <= b)
+                    std::this_thread::yield();
+            }
+
+            juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), 2, b * automationBlockSize, automationBlockSize);
+            h.processor.processBlock (block, midi);
+            rendered = b + 1;
+        }
+    });
+
+    const auto driveBlocks = [&] {
+        for (int b = 0; b < numBlocks; ++b)
+        {
+            while (rendered.load() < b)
+                std::this_thread::yield();
+
+            setValuesFor (b);
+
+            if (setter == Setter::messageLoop)
+            {
+                EXPECT_TRUE (quorvex_test::pumpUntil ([&] { return ! h.processor.isUpdatePending(); }));
+            }
+
+            allowed = b + 1;
+        }
+    };
+
+    const auto keepMessageThread = [&] {
+        if (messageThread == MessageThread::idle)
+            return;
+
+        while (rendered.load() < numBlocks)
+        {
+            juce::MessageManager::callAsync ([] {});
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        }
+    };
+
+    switch (setter)
+    {
+        case Setter::messageLoop:
+        case Setter::messageThread:
+            driveBlocks();
+            break;
+
+        case Setter::automationThread:
+        {
+            std::thread automationThread (driveBlocks);
+            keepMessageThread();
+            automationThread.join();
+            break;
+        }
+
+        case Setter::audioThread:
+            keepMessageThread();
+            break;
+    }
+
+    audioThread.join();
+    return audio;
+}
+
+bool blocksIdentical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int block)
+{
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        if (std::memcmp (a.getReadPointer (c, block * automationBlockSize), b.getReadPointer (c, block * automationBlockSize),
+                         sizeof (float) * automationBlockSize)
+            != 0)
+            return false;
+
+    return true;
+}
+
+// The first block that differs, or -1.
+int firstDifferingBlock (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int numBlocks)
+{
+    for (int block = 0; block < numBlocks; ++block)
+        if (! blocksIdentical (a, b, block))
+            return block;
+
+    return -1;
+}
+} // namespace
+
+// A value set on any thread with no message loop running between two blocks reaches the
+// second block, and the render is exactly the one of the same value brought in through the
+// message loop: the same ramp from the same block on. Each value changes the very block it is
+// set for (the comparison is not between renders that the change leaves alone).
+TEST (SmoothingConcurrency, AValueSetBeforeABlockOnAnyThreadReachesThatBlock)
+{
+    constexpr int changeBlock = 3;
+    constexpr int numBlocks = 16; // the 2400-sample ramp ends inside the render
+
+    const std::pair<const char*, float> changes[] = {
+        { "in_level", 0.5f }, { "out_level", 0.3f }, { "bypass", 1.0f }, { "drive", 0.9f },
+        { "blend", 0.3f },    { "bass", 0.9f },      { "middle", 0.1f }, { "treble", 0.9f },
+        { "presence", 0.7f }, { "overdrive", 0.1f }, { "level", 0.9f },
+    };
+
+    const auto unchanged = renderAutomated ({}, numBlocks, Setter::messageLoop);
+
+    for (const auto& [id, normalised] : changes)
+    {
+        const Automation automation { { changeBlock, id, normalised } };
+        const auto throughTheLoop = renderAutomated (automation, numBlocks, Setter::messageLoop);
+        ASSERT_EQ (firstDifferingBlock (unchanged, throughTheLoop, numBlocks), changeBlock) << id;
+
+        for (auto setter : { Setter::messageThread, Setter::automationThread, Setter::audioThread })
+        {
+            const auto rendered = renderAutomated (automation, numBlocks, setter);
+            EXPECT_EQ (firstDifferingBlock (throughTheLoop, rendered, numBlocks), -1)
+                << id << " set on the " << nameOf (setter) << " (first block of the change: " << changeBlock
+                << ", first block that changed: " << firstDifferingBlock (unchanged, rendered, numBlocks) << ")";
+        }
+    }
+}
+
+// An automated render (every parameter moved at fixed blocks, some again while their ramps
+// still run, several in one block) is the same run after run whichever thread sets the values
+// and whatever the message thread does meanwhile, and it is the render of the same values
+// brought in through the message loop.
+TEST (SmoothingConcurrency, AnAutomatedRenderIsTheSameWhateverTheMessageThreadDoes)
+{
+    constexpr int numBlocks = 60;
+    const Automation automation {
+        { 2, "out_level", 0.4f },  { 2, "drive", 0.85f },   { 3, "out_level", 0.9f }, { 5, "in_level", 0.95f },
+        { 7, "treble", 0.2f },     { 7, "bass", 0.8f },     { 7, "middle", 0.35f },   { 9, "presence", 0.6f },
+        { 12, "overdrive", 0.9f }, { 12, "blend", 0.4f },   { 15, "level", 0.3f },    { 16, "level", 0.7f },
+        { 20, "bypass", 1.0f },    { 23, "bypass", 0.0f },  { 24, "drive", 0.1f },    { 30, "in_level", 0.3f },
+        { 31, "out_level", 0.2f }, { 40, "treble", 0.95f }, { 41, "blend", 1.0f },    { 50, "overdrive", 0.0f },
+    };
+
+    const auto throughTheLoop = renderAutomated (automation, numBlocks, Setter::messageLoop);
+    ASSERT_NE (firstDifferingBlock (throughTheLoop, renderAutomated ({}, numBlocks, Setter::messageLoop), numBlocks), -1);
+
+    for (int run = 0; run < 3; ++run)
+    {
+        for (auto setter : { Setter::automationThread, Setter::audioThread })
+        {
+            for (auto messageThread : { MessageThread::idle, MessageThread::busy })
+            {
+                const auto rendered = renderAutomated (automation, numBlocks, setter, messageThread);
+                EXPECT_EQ (firstDifferingBlock (throughTheLoop, rendered, numBlocks), -1)
+                    << "run " << run << ", set on the " << nameOf (setter) << ", message thread "
+                    << (messageThread == MessageThread::idle ? "idle" : "busy");
+            }
+        }
+    }
 }
