@@ -90,6 +90,9 @@ void StndlPluginMainWnd::moved()
 void StndlPluginMainWnd::parentHierarchyChanged()
 {
     juce::DocumentWindow::parentHierarchyChanged();
+
+    // Also called when the window gets a new native window, whose first paint is still to come.
+    limitsToldAfterFirstPaint = false;
     publishSizeLimits();
 }
 
@@ -99,9 +102,9 @@ void StndlPluginMainWnd::paint (juce::Graphics& g)
 
     // The first paint of a new native window rewrites its size hints just before it paints,
     // without a move or resize: the limits are told again once the paint is over.
-    if (auto* peer = getPeer(); peer != nullptr && peer != peerPaintedOnce)
+    if (! limitsToldAfterFirstPaint && isOnDesktop())
     {
-        peerPaintedOnce = peer;
+        limitsToldAfterFirstPaint = true;
         juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<StndlPluginMainWnd> (this)]
                                          {
                                              if (safeThis != nullptr)

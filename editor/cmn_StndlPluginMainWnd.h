@@ -36,8 +36,8 @@ private:
     void publishSizeLimits();
 
     StndlPluginHolder& holder;
-    // The native window whose first paint has been seen (compared, never dereferenced).
-    const juce::ComponentPeer* peerPaintedOnce = nullptr;
+    // Whether the limits have been told again after the current native window's first paint.
+    bool limitsToldAfterFirstPaint = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StndlPluginMainWnd)
 };
