@@ -1,5 +1,6 @@
 #include "cmn_PluginEditor.h"
 
+#include "cmn_DesktopWorkArea.h"
 #include "cmn_MainMenuContent.h"
 #include "cmn_MainMenuHeader.h"
 #include "cmn_MainMenuList.h"
@@ -197,15 +198,13 @@ void PluginEditor::initialise()
     limitSizeToDisplay();
 
     versionChecker = std::make_unique<PluginLatestVersionChecker>();
+    laidOutSize = { getWidth(), getHeight() };
     initialised = true;
 }
 
-juce::Rectangle<int> PluginEditor::getDisplayUserArea() const
+juce::Rectangle<int> PluginEditor::getDisplayWorkArea() const
 {
-    const auto& displays = juce::Desktop::getInstance().getDisplays();
-    const auto* display = getPeer() != nullptr ? displays.getDisplayForRect (getScreenBounds())
-                                               : displays.getPrimaryDisplay();
-    return display != nullptr ? display->userArea : juce::Rectangle<int>();
+    return getDesktopWorkAreaFor (*this);
 }
 
 void PluginEditor::limitSizeTo (int maxWidth, int maxHeight)
@@ -228,7 +227,7 @@ void PluginEditor::limitSizeTo (int maxWidth, int maxHeight)
 
 void PluginEditor::limitSizeToDisplay()
 {
-    const auto area = getDisplayUserArea();
+    const auto area = getDisplayWorkArea();
 
     if (! area.isEmpty())
         limitSizeTo (area.getWidth(), area.getHeight());
@@ -249,11 +248,7 @@ void PluginEditor::resized()
 {
     const auto width = getWidth();
     const auto height = getHeight();
-
-    // Only sizes chosen after the second construction phase belong to the user, and none
-    // that a display imposes.
-    if (initialised && ! limitingSize)
-        pluginProcessor.setEditorSize (width, height);
+    storeSizeIfChosen();
 
     auto rest = height;
     auto toolbarHeight = 0;
@@ -295,6 +290,20 @@ void PluginEditor::resized()
                                   rest > frequencyLabelStripHeight ? rest - frequencyLabelStripHeight : 0);
 
     updateControlPanelPosition();
+}
+
+void PluginEditor::storeSizeIfChosen()
+{
+    // A new size reaches resized() only through setBounds: the user's corner, the host, or
+    // the display limit. The panels' relayouts call resized() at the size the editor has
+    // and store nothing. Only sizes set after the second construction phase count, and
+    // none that a display imposes.
+    const auto size = std::make_pair (getWidth(), getHeight());
+    const auto isNewSize = size != laidOutSize;
+    laidOutSize = size;
+
+    if (initialised && isNewSize && ! limitingSize)
+        pluginProcessor.setEditorSize (size.first, size.second);
 }
 
 //==============================================================================

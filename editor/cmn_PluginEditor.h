@@ -65,9 +65,10 @@ public:
     // taken from the processor is then limited to the display (see limitSizeToDisplay).
     void initialise();
 
-    // The user area of the display the editor is on: the display under its window once it
-    // is on screen, the main display before.
-    juce::Rectangle<int> getDisplayUserArea() const;
+    // The area windows may cover on the display the editor is on (the desktop's work area
+    // where it publishes one): the display under its window once it is on screen, the main
+    // display before.
+    juce::Rectangle<int> getDisplayWorkArea() const;
     // Reduces the editor to at most maxWidth x maxHeight, never below its minimum size. The
     // result is not stored as the user's size: the stored size stays for a larger display.
     void limitSizeTo (int maxWidth, int maxHeight);
@@ -133,8 +134,13 @@ private:
     // The spectrum view, or the editor while there is none.
     const juce::Component& getControlPanelAreaComponent() const;
 
+    // Stores the editor's size in the processor when the user or the host has just chosen it.
+    void storeSizeIfChosen();
+
     // Set while a display, not the user, sizes the editor.
     bool limitingSize = false;
+    // The size of the last layout: a relayout at the same size chose nothing.
+    std::pair<int, int> laidOutSize { -1, -1 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEditor)
 };

@@ -1,5 +1,6 @@
 #include "cmn_StndlPluginMainWnd.h"
 
+#include "cmn_DesktopWorkArea.h"
 #include "cmn_PluginEditor.h"
 #include "cmn_PluginLookAndFeel.h"
 
@@ -47,7 +48,7 @@ void StndlPluginMainWnd::placeOnScreen()
         return;
     }
 
-    const auto area = display->userArea;
+    const auto area = getDesktopWorkArea (*display);
 
     if (auto* client = getClientWnd())
         if (auto* editor = dynamic_cast<PluginEditor*> (client->getEditor()))
@@ -77,5 +78,53 @@ void StndlPluginMainWnd::resized()
     const auto titleBar = getTitleBarArea();
     audioSetupButton.setBounds (titleBar.getX() + audioSetupButtonX, titleBar.getY() + audioSetupButtonMargin,
                                 audioSetupButtonWidth, juce::jmax (0, titleBar.getHeight() - 2 * audioSetupButtonMargin));
+    publishSizeLimits();
+}
+
+void StndlPluginMainWnd::moved()
+{
+    juce::DocumentWindow::moved();
+    publishSizeLimits();
+}
+
+void StndlPluginMainWnd::parentHierarchyChanged()
+{
+    juce::DocumentWindow::parentHierarchyChanged();
+
+    // Also called when the window gets a new native window, whose first paint is still to come.
+    limitsToldAfterFirstPaint = false;
+    publishSizeLimits();
+}
+
+void StndlPluginMainWnd::paint (juce::Graphics& g)
+{
+    juce::DocumentWindow::paint (g);
+
+    // The first paint of a new native window rewrites its size hints just before it paints,
+    // without a move or resize: the limits are told again once the paint is over.
+    if (! limitsToldAfterFirstPaint && isOnDesktop())
+    {
+        limitsToldAfterFirstPaint = true;
+        juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<StndlPluginMainWnd> (this)]
+                                         {
+                                             if (safeThis != nullptr)
+                                                 safeThis->publishSizeLimits();
+                                         });
+    }
+}
+
+void StndlPluginMainWnd::publishSizeLimits()
+{
+    auto* client = getClientWnd();
+    auto* editor = client != nullptr ? client->getEditor() : nullptr;
+    auto* limits = editor != nullptr ? editor->getConstrainer() : nullptr;
+
+    if (limits == nullptr || ! isOnDesktop())
+        return;
+
+    // The window is the editor with the title bar and the border around it.
+    const auto frame = juce::Point<int> (getWidth() - editor->getWidth(), getHeight() - editor->getHeight());
+    publishWindowSizeLimits (*this, frame + juce::Point<int> (limits->getMinimumWidth(), limits->getMinimumHeight()),
+                             frame + juce::Point<int> (limits->getMaximumWidth(), limits->getMaximumHeight()));
 }
 } // namespace cmn

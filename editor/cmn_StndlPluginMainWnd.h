@@ -15,17 +15,29 @@ public:
 
     void closeButtonPressed() override;
     void resized() override;
+    void moved() override;
+    void paint (juce::Graphics& g) override;
+    void parentHierarchyChanged() override;
 
     StndlPluginClientWnd* getClientWnd() const;
 
     juce::TextButton audioSetupButton { "Audio setup..." };
 
 private:
-    // Opens inside the user area of the main display: the editor gives up what the window
-    // needs around it, and a window still too large keeps its title bar on the display.
+    // Opens inside the main display's work area (what the desktop's panels leave): the editor
+    // gives up what the window needs around it, and a window still too large keeps its title
+    // bar on the display.
     void placeOnScreen();
+    // Tells the window manager the window's smallest and largest size: the editor's limits
+    // with the window's frame around them, so that no window manager sizes the editor below
+    // its minimum. The framework rewrites the window's size hints on every move and resize
+    // of its own and on the first paint of a new native window, so they are told again
+    // after each.
+    void publishSizeLimits();
 
     StndlPluginHolder& holder;
+    // Whether the limits have been told again after the current native window's first paint.
+    bool limitsToldAfterFirstPaint = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StndlPluginMainWnd)
 };

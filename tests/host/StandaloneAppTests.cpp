@@ -27,6 +27,8 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include "DesktopWorkAreaSupport.h"
+
 extern char** environ;
 
 namespace
@@ -266,8 +268,9 @@ int readNumberAfter (const juce::String& text, const juce::String& label)
 }
 
 // The viewable top-level windows titled exactly `title` that belong to process `pid`, with
-// their bounds on the screen.
-std::vector<juce::Rectangle<int>> findViewableWindows (const juce::String& title, pid_t pid, const juce::String& display = {})
+// their bounds on the screen (and their ids in `ids` when given).
+std::vector<juce::Rectangle<int>> findViewableWindows (const juce::String& title, pid_t pid, const juce::String& display = {},
+                                                       juce::StringArray* ids = nullptr)
 {
     const auto tree = host_test::runProcess (xCommand ("xwininfo", display, { "-root", "-tree" }));
     std::vector<juce::Rectangle<int>> windows;
@@ -285,10 +288,15 @@ std::vector<juce::Rectangle<int>> findViewableWindows (const juce::String& title
 
         if (owner.output.fromFirstOccurrenceOf ("=", false, false).trim() == juce::String (pid)
             && info.output.contains ("Map State: IsViewable"))
+        {
+            if (ids != nullptr)
+                ids->add (windowId);
+
             windows.push_back ({ readNumberAfter (info.output, "Absolute upper-left X:"),
                                  readNumberAfter (info.output, "Absolute upper-left Y:"),
                                  readNumberAfter (info.output, "Width:"),
                                  readNumberAfter (info.output, "Height:") });
+        }
     }
 
     return windows;
@@ -570,5 +578,138 @@ TEST (StandaloneApp, OpensItsWindowInsideASmallerScreenAndKeepsTheStoredSize)
         const auto saved = restoreSavedState (*readSettings (settingsFile));
         ASSERT_NE (saved, nullptr);
         EXPECT_EQ (saved->getEditorSize(), std::make_pair (c.storedWidth, c.storedHeight)) << "the stored size changed";
+    }
+}
+
+namespace
+{
+// What the app's window adds around the editor (title bar and border), and the editor's
+// minimum: the same window built here, as the app builds it.
+struct WindowFrame
+{
+    juce::Point<int> frame, editorMinimum;
+};
+
+WindowFrame measureTheAppsWindow()
+{
+    cmn::StndlPluginHolder holder (cmn::StndlPluginHolder::createStandaloneProcessor(), nullptr, {}, false);
+    cmn::StndlPluginMainWnd window (holder);
+    auto* editor = window.getClientWnd()->getEditor();
+    return { { window.getWidth() - editor->getWidth(), window.getHeight() - editor->getHeight() },
+             { editor->getConstrainer()->getMinimumWidth(), editor->getConstrainer()->getMinimumHeight() } };
+}
+
+// The smallest size a window asks the window manager for (its normal size hints), or (0, 0)
+// when it names none.
+juce::Point<int> readMinimumSizeHint (const juce::String& windowId, const juce::String& display)
+{
+    const auto hints = host_test::runProcess (xCommand ("xprop", display, { "-id", windowId, "WM_NORMAL_HINTS" })).output;
+
+    if (! hints.contains ("program specified minimum size:"))
+        return {};
+
+    const auto size = hints.fromFirstOccurrenceOf ("program specified minimum size:", false, false).upToFirstOccurrenceOf ("\n", false, false);
+    return { size.upToFirstOccurrenceOf ("by", false, false).trim().getIntValue(),
+             size.fromFirstOccurrenceOf ("by", false, false).trim().getIntValue() };
+}
+
+// A connection of the test's own to an X display, through which it publishes a work area;
+// while it is open the server keeps its root properties.
+class DisplayConnection
+{
+public:
+    explicit DisplayConnection (const juce::String& name) : display (XOpenDisplay (name.toRawUTF8())) {}
+    ~DisplayConnection()
+    {
+        if (display != nullptr)
+            XCloseDisplay (display);
+    }
+
+    ::Display* const display;
+};
+} // namespace
+
+// On a desktop with panels the app's window opens inside the work area the desktop
+// publishes (the part of it on the screen), so its title bar never lies under a panel; on
+// the whole screen where none is published. The window tells the window manager its
+// minimum size, the editor's minimum with the window's frame around it, and tells it again
+// after the user has resized the editor with its corner (the framework rewrites the hints).
+TEST (StandaloneApp, OpensInsideTheDesktopsWorkAreaAndTellsTheWindowManagerItsMinimumSize)
+{
+    const auto app = host_test::getStandaloneApp();
+    ASSERT_TRUE (app.existsAsFile()) << app.getFullPathName();
+
+    const auto measured = measureTheAppsWindow();
+    const auto frame = measured.frame;
+    const auto minimumWindow = measured.editorMinimum + frame;
+    const auto screen = juce::Rectangle<int> (1280, 1024);
+    const auto topPanel = juce::Rectangle<int> (0, 40, 1280, 984);
+
+    const struct
+    {
+        const char* name;
+        std::vector<juce::Rectangle<int>> workAreas;
+        int storedWidth, storedHeight;
+        juce::Rectangle<int> expectedWindow;
+    } cases[] = {
+        { "no work area", {}, 3000, 2500, screen },
+        { "top panel", { topPanel }, 3000, 2500, topPanel },
+        { "top panel, stored size fits", { topPanel }, 1000, 700,
+          juce::Rectangle<int> (1000 + frame.x, 700 + frame.y).withCentre (topPanel.getCentre()) },
+        { "left panel, one work area across two monitors", { { 60, 0, 2500, 1024 } }, 3000, 2500, { 60, 0, 1220, 1024 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const PrivateXServer server (screen.getWidth(), screen.getHeight());
+        ASSERT_TRUE (server.name.isNotEmpty()) << "Xvfb did not start";
+        const DisplayConnection connection (server.name);
+        ASSERT_NE (connection.display, nullptr);
+        const quorvex_test::ScopedWorkArea workArea (connection.display, c.workAreas);
+
+        const host_test::ScopedTemporaryHome home;
+        const auto log = home.folder.getChildFile ("standalone.log");
+        {
+            auto processor = makeProcessor();
+            processor->setEditorSize (c.storedWidth, c.storedHeight);
+            juce::MemoryBlock data;
+            processor->getStateInformation (data);
+            auto settings = readSettings (settingsFileIn (home));
+            settings->setValue (pluginStateKey, data.toBase64Encoding());
+            ASSERT_TRUE (settings->save());
+        }
+
+        ChildApp child (app, log, server.name);
+        ASSERT_TRUE (child.started);
+        const auto window = waitForTheWindow (child, server.name);
+        ASSERT_FALSE (window.isEmpty()) << "no window; the app " << child.describeEnd() << ":\n" << log.loadFileAsString();
+        EXPECT_EQ (window, c.expectedWindow) << window.toString();
+
+        juce::StringArray ids;
+        ASSERT_EQ (findViewableWindows (appTitle, child.pid, server.name, &ids).size(), 1u);
+        const auto minimumSizeIsTold = [&] { return readMinimumSizeHint (ids[0], server.name) == minimumWindow; };
+
+        // The framework rewrites the hints just before a new window's first paint: once the
+        // title bar shows, a told minimum can only have been told after that.
+        const XConnection x (server.name);
+        ASSERT_TRUE (quorvex_test::pumpUntil ([&] { return showsText (x.grab (window.withHeight (frame.y - frame.x / 2))); }))
+            << "the title bar never showed";
+        host_test::runProcess ({ "import", "-display", server.name, "-window", "root",
+                                 screenshotFile ("standalone-work-area-" + juce::String (c.name).replaceCharacter (' ', '-')
+                                                 .removeCharacters (",") + ".png").getFullPathName() });
+        EXPECT_TRUE (quorvex_test::pumpUntil (minimumSizeIsTold))
+            << "the window manager is not told the minimum: " << readMinimumSizeHint (ids[0], server.name).toString();
+
+        // The editor's corner, dragged up and to the left by the user.
+        const auto corner = window.getBottomRight() - juce::Point<int> (frame.x / 2 + 8, frame.x / 2 + 8);
+        x.drag (corner, corner - juce::Point<int> (60, 40), { 0, 0 });
+        ASSERT_TRUE (quorvex_test::pumpUntil ([&] { return findViewableWindows (appTitle, child.pid, server.name) != std::vector<juce::Rectangle<int>> { window }; }))
+            << "the corner drag did not resize the window";
+        EXPECT_TRUE (quorvex_test::pumpUntil (minimumSizeIsTold))
+            << "after a resize the minimum is gone: " << readMinimumSizeHint (ids[0], server.name).toString();
+
+        kill (child.pid, SIGINT);
+        ASSERT_TRUE (child.waitForExit()) << "the app did not quit";
     }
 }
