@@ -223,6 +223,13 @@ NumberedName splitBracketedNumber (const juce::String& name, juce::int64 numberW
     return { name.substring (0, open), value };
 }
 
+// Whether anything stands at the file's name, a link that leads nowhere included.
+bool nameIsTaken (const juce::File& file)
+{
+    std::error_code error;
+    return std::filesystem::exists (std::filesystem::symlink_status (file.getFullPathName().toStdString(), error));
+}
+
 // The first preset file of the folder that does not exist yet for a preset name: the legal
 // file name, else, numbered as the file library numbers names, the same with a bracketed
 // number ("Bass(2)", or counting on from a bracketed number the name ends in). Every name
@@ -234,7 +241,7 @@ juce::File nonexistentPresetFile (const juce::File& folder, const juce::String& 
     const auto stem = legalPresetFileName (presetName, maximumBytes);
     auto file = folder.getChildFile (stem + extension);
 
-    if (! file.exists())
+    if (! nameIsTaken (file))
         return file;
 
     auto [base, number] = splitBracketedNumber (stem, 1);
@@ -245,7 +252,7 @@ juce::File nonexistentPresetFile (const juce::File& folder, const juce::String& 
         file = folder.getChildFile (leadingUtf8Bytes (base, maximumBytes - (int) suffix.getNumBytesAsUTF8()) + suffix
                                     + extension);
 
-        if (! file.exists())
+        if (! nameIsTaken (file))
             return file;
     }
 

@@ -378,8 +378,8 @@ TEST_F (PresetFileTest, SaveOverAFolderAtThePresetPathLeavesEverythingAsItWas)
     EXPECT_TRUE (file.getChildFile ("keep.txt").existsAsFile());
 }
 
-// The preset's file made immutable (as root can; chattr +i): the rename over it fails even for
-// root, while everything before it works.
+// The preset's file made immutable (as root can; chattr +i): no write or rename reaches it, even
+// for root.
 TEST_F (PresetFileTest, SaveOverAnImmutablePresetFileLeavesEverythingAsItWas)
 {
     const auto file = folder().getChildFile ("User/Bass.qvrx_preset");
@@ -812,6 +812,44 @@ TEST_F (PresetFileTest, SaveOverALinkedPresetWritesTheLinkedFileAndKeepsTheLink)
         EXPECT_EQ (permissionBitsOf (synced), "0640");
         EXPECT_FALSE (current (*manager).hasChanges);
         EXPECT_EQ (namesUnder (home.home), namesBefore) << "no file left or added anywhere";
+        EXPECT_TRUE (alerts.errors.isEmpty()) << alerts.errors.joinIntoString ("; ");
+    }
+}
+
+// A link that leads nowhere (its file deleted or on a drive not mounted now) still holds its
+// name: a save as or an import under that name takes the next free file name and leaves the
+// link, and where it leads, alone.
+TEST_F (PresetFileTest, ANewPresetLeavesALinkThatLeadsNowhereAlone)
+{
+    namespace fs = std::filesystem;
+    const auto link = folder().getChildFile ("User/Bass.qvrx_preset");
+    const auto gone = home.home.getChildFile ("Synced/Gone.qvrx_preset");
+    const auto dropped = home.home.getChildFile ("Downloads/Bass.qvrx_preset");
+    writePresetFile (dropped, uidFor (3), "Bass", allParameters ({ { "drive", 0.5 } }));
+
+    const struct
+    {
+        const char* what;
+        std::function<void (Manager&)> write;
+    } writes[] = {
+        { "save as", [] (Manager& manager) { manager.saveCurrentPresetAs ("Bass", nullptr); } },
+        { "import", [&] (Manager& manager) { manager.filesDropped ({ dropped.getFullPathName() }); } },
+    };
+
+    for (const auto& w : writes)
+    {
+        SCOPED_TRACE (w.what);
+        folder().deleteRecursively();
+        link.getParentDirectory().createDirectory();
+        fs::create_symlink (gone.getFullPathName().toStdString(), link.getFullPathName().toStdString());
+        auto manager = makeManager();
+
+        w.write (*manager);
+
+        EXPECT_EQ (current (*manager).file, link.getSiblingFile ("Bass(2).qvrx_preset"));
+        EXPECT_TRUE (fs::is_symlink (link.getFullPathName().toStdString()));
+        EXPECT_FALSE (gone.exists()) << "nothing was written where the link leads";
+        EXPECT_EQ (namesUnder (link.getParentDirectory()), juce::StringArray ({ "Bass(2).qvrx_preset", "Bass.qvrx_preset" }));
         EXPECT_TRUE (alerts.errors.isEmpty()) << alerts.errors.joinIntoString ("; ");
     }
 }
