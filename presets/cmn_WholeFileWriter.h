@@ -18,7 +18,8 @@ namespace cmn
 // a replaced file keeps its permission bits (and, where this process may set them, its owner
 // and group); a symbolic link (or a chain of them) is written through, the file it leads to is
 // replaced and the link stays. A file without any write permission bit is one its user made
-// read-only: it is not replaced, for root neither. True when the bytes are in place.
+// read-only: it is not replaced, for root neither. True when the bytes are in place and the
+// folder flushed.
 bool writeWholeFile (const juce::MemoryBlock& bytes, const juce::File& target);
 
 enum class NewFileResult

@@ -709,6 +709,14 @@ TEST_F (PresetFileTest, ASaveKeepsThePermissionBitsAndNeverReplacesAFileWithoutW
             file.getParentDirectory().deleteRecursively();
             writePresetFile (file, uidFor (1), "Bass", allParameters ({ { "treble", 0.5 } }));
             ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), c.mode), 0);
+
+            // Root saving another user's preset (a host run as root) gives the file back to its owner.
+            const bool asRoot = ::geteuid() == 0;
+            constexpr uid_t otherUser = 65534;
+
+            if (asRoot)
+                ASSERT_EQ (::chown (file.getFullPathName().toRawUTF8(), otherUser, otherUser), 0);
+
             juce::MemoryBlock before;
             ASSERT_TRUE (file.loadFileAsData (before));
 
@@ -745,6 +753,9 @@ TEST_F (PresetFileTest, ASaveKeepsThePermissionBitsAndNeverReplacesAFileWithoutW
 
             if (c.replaced)
                 EXPECT_DOUBLE_EQ (juce::XmlDocument::parse (after.toString())->getDoubleAttribute ("treble"), 0.2f);
+
+            if (struct stat info {}; asRoot && ::stat (file.getFullPathName().toRawUTF8(), &info) == 0)
+                EXPECT_TRUE (info.st_uid == otherUser && info.st_gid == otherUser) << "owner " << info.st_uid << ":" << info.st_gid;
 
             if (! agreedReplace)
                 EXPECT_EQ (current (*manager).hasChanges, ! c.replaced) << "the \"*\" stays exactly when nothing was saved";
