@@ -223,6 +223,13 @@ NumberedName splitBracketedNumber (const juce::String& name, juce::int64 numberW
     return { name.substring (0, open), value };
 }
 
+// Whether anything stands at the file's name, a link that leads nowhere included.
+bool nameIsTaken (const juce::File& file)
+{
+    std::error_code error;
+    return std::filesystem::exists (std::filesystem::symlink_status (file.getFullPathName().toStdString(), error));
+}
+
 // The first preset file of the folder that does not exist yet for a preset name: the legal
 // file name, else, numbered as the file library numbers names, the same with a bracketed
 // number ("Bass(2)", or counting on from a bracketed number the name ends in). Every name
@@ -234,7 +241,7 @@ juce::File nonexistentPresetFile (const juce::File& folder, const juce::String& 
     const auto stem = legalPresetFileName (presetName, maximumBytes);
     auto file = folder.getChildFile (stem + extension);
 
-    if (! file.exists())
+    if (! nameIsTaken (file))
         return file;
 
     auto [base, number] = splitBracketedNumber (stem, 1);
@@ -245,7 +252,7 @@ juce::File nonexistentPresetFile (const juce::File& folder, const juce::String& 
         file = folder.getChildFile (leadingUtf8Bytes (base, maximumBytes - (int) suffix.getNumBytesAsUTF8()) + suffix
                                     + extension);
 
-        if (! file.exists())
+        if (! nameIsTaken (file))
             return file;
     }
 
@@ -260,18 +267,73 @@ juce::MemoryBlock presetDocumentBytes (const juce::XmlElement& element)
     return document.getMemoryBlock();
 }
 
-// Writes a preset element as a whole document. A failed write never leaves a half-written
-// file in the target's place: the old file stays as it was.
+juce::String unableToWriteMessage (const juce::File& file)
+{
+    return "Unable to write file '" + file.getFileName() + "'";
+}
+
+void showWriteError (const juce::String& message)
+{
+    PluginPresetManager::getFileAlerts().showWriteError ("Write error!", message);
+}
+
+// Writes a preset element as a whole document over the file (a save, or a replace the user
+// agreed to). A failed write never leaves a half-written file in the target's place: the old
+// file stays as it was.
 bool writePresetDocument (const juce::XmlElement& element, const juce::File& file, bool silent)
 {
-    // The one write path of every save, save as and import.
     const bool written = file.getParentDirectory().createDirectory().wasOk()
                          && writeWholeFile (presetDocumentBytes (element), file);
 
     if (! written && ! silent)
-        PluginPresetManager::getFileAlerts().showWriteError ("Write error!",
-                                                            "Unable to write file '" + file.getFileName() + "'");
+        showWriteError (unableToWriteMessage (file));
+
     return written;
+}
+
+// Writes a preset element as a new file, which never replaces anything that stands at its name.
+NewFileResult placePresetDocument (const juce::XmlElement& element, const juce::File& file)
+{
+    if (! file.getParentDirectory().createDirectory().wasOk())
+        return NewFileResult::failed;
+
+    return writeNewFile (presetDocumentBytes (element), file);
+}
+
+// How often a save as or an import moves on to the next free name when another writer (another
+// instance, in this process or another) placed a file under the name it chose first.
+constexpr int maximumPlacementAttempts = 64;
+
+struct NewPreset
+{
+    bool written = false;
+    juce::File file; // the file written, else the last one tried
+};
+
+// Writes a new preset file without ever replacing one. `prepare` fills the element and returns
+// a file that is free at that moment, by the unique-name rules; when another writer takes that
+// name first, the presets are scanned again, so that the name it took counts as taken, and
+// `prepare` chooses again.
+NewPreset placeNewPreset (PluginPresetManager& manager, juce::XmlElement& element,
+                          const std::function<juce::File (juce::XmlElement&)>& prepare)
+{
+    NewPreset placed;
+
+    for (int attempt = 0; attempt < maximumPlacementAttempts; ++attempt)
+    {
+        placed.file = prepare (element);
+        const auto result = placePresetDocument (element, placed.file);
+
+        if (result != NewFileResult::nameTaken)
+        {
+            placed.written = result == NewFileResult::written;
+            break;
+        }
+
+        manager.scanAllPresets();
+    }
+
+    return placed;
 }
 
 // The uid and name of a preset file's root as the manager takes them: a uid longer than any
@@ -842,43 +904,57 @@ bool PluginPresetManager::saveCurrentPreset()
 void PluginPresetManager::saveCurrentPresetAs (const juce::String& enteredName,
                                                juce::ModalComponentManager::Callback* callback)
 {
-    std::shared_ptr<juce::ModalComponentManager::Callback> afterSave (callback);
+    std::unique_ptr<juce::ModalComponentManager::Callback> afterSave (callback);
 
-    const auto name = getUniquePresetName (takeOutsideText (enteredName, maximumPresetNameLength));
+    const auto takenIn = takeOutsideText (enteredName, maximumPresetNameLength);
     const auto userFolder = presetsFolder.getChildFile (userPresetLocation);
     userFolder.createDirectory();
 
-    const auto file = nonexistentPresetFile (userFolder, name);
-    auto element = createCurrentPresetXml (createGUID (file.getFullPathName()), name);
+    juce::XmlElement element (processor.defaultState.getTagName());
+    const auto placed = placeNewPreset (*this, element, [this, &takenIn, &userFolder] (juce::XmlElement& e)
+                                        {
+                                            const auto name = getUniquePresetName (takenIn);
+                                            const auto file = nonexistentPresetFile (userFolder, name);
+                                            e = createCurrentPresetXml (createGUID (file.getFullPathName()), name);
+                                            return file;
+                                        });
 
-    juce::WeakReference<PluginPresetManager> weakThis (this);
+    if (placed.written)
+    {
+        setProceesorPresetGuid (element.getStringAttribute (presetGuidAttr), placed.file);
+        scanAllPresets();
+    }
+    else
+    {
+        showWriteError (unableToWriteMessage (placed.file));
+    }
 
-    writeXmlElementToFile (element, file, false,
-                           [weakThis, afterSave, file] (bool written, const juce::XmlElement& writtenElement)
-                           {
-                               if (written && weakThis != nullptr)
-                               {
-                                   weakThis->setProceesorPresetGuid (writtenElement.getStringAttribute (presetGuidAttr), file);
-                                   weakThis->scanAllPresets();
-                               }
-
-                               // 0 tells the caller that the changes were not kept.
-                               if (afterSave != nullptr)
-                                   afterSave->modalStateFinished (written ? 1 : 0);
-                           });
+    // 0 tells the caller that the changes were not kept.
+    if (afterSave != nullptr)
+        afterSave->modalStateFinished (placed.written ? 1 : 0);
 }
 
 bool PluginPresetManager::writeXmlElementToFile (juce::XmlElement& element, const juce::File& file, bool silent,
                                                  WriteDone whenDone)
 {
+    // A file that does not exist is written as a new one, which never replaces a file placed
+    // there meanwhile; a file placed there first is treated as the existing file it now is.
     if (! file.exists())
     {
-        const bool written = writePresetDocument (element, file, silent);
+        const auto result = placePresetDocument (element, file);
 
-        if (whenDone)
-            whenDone (written, element);
+        if (result != NewFileResult::nameTaken)
+        {
+            const bool written = result == NewFileResult::written;
 
-        return written;
+            if (! written && ! silent)
+                showWriteError (unableToWriteMessage (file));
+
+            if (whenDone)
+                whenDone (written, element);
+
+            return written;
+        }
     }
 
     if (silent)
@@ -1018,7 +1094,7 @@ void PluginPresetManager::filesDropped (const juce::StringArray& files)
         return;
 
     juce::File lastImported;
-    juce::StringArray uidsOfThisDrop;
+    juce::StringArray uidsOfThisDrop, notWritten;
 
     for (const auto& path : files)
     {
@@ -1028,26 +1104,39 @@ void PluginPresetManager::filesDropped (const juce::StringArray& files)
             continue;
 
         const auto tag = presetElementTagPrefix + juce::String (lastItemId);
+        juce::XmlElement source (tag);
+        parseFileToXmlElement (dropped, source);
+
         juce::XmlElement element (tag);
-        parseFileToXmlElement (dropped, element);
-        auto target = prepareImport (*this, element, uidsOfThisDrop);
+        const auto placed = placeNewPreset (*this, element, [&] (juce::XmlElement& e)
+                                            {
+                                                e = source;
+                                                const auto target = prepareImport (*this, e, uidsOfThisDrop);
 
-        // What the reader would refuse once written is imported as a file that does not read,
-        // so that no import leaves a file that no scan lists.
-        if (! readsBackAsWritten (element))
+                                                // What the reader would refuse once written is imported as a file
+                                                // that does not read, so that no import leaves a file that no scan
+                                                // lists.
+                                                if (readsBackAsWritten (e))
+                                                    return target;
+
+                                                e = juce::XmlElement (tag);
+                                                return prepareImport (*this, e, uidsOfThisDrop);
+                                            });
+
+        if (placed.written)
         {
-            element = juce::XmlElement (tag);
-            target = prepareImport (*this, element, uidsOfThisDrop);
+            lastImported = placed.file;
+            uidsOfThisDrop.add (element.getStringAttribute (presetGuidAttr));
         }
-
-        const auto uid = element.getStringAttribute (presetGuidAttr);
-
-        if (writeXmlElementToFile (element, target, true))
+        else
         {
-            lastImported = target;
-            uidsOfThisDrop.add (uid);
+            notWritten.add (unableToWriteMessage (placed.file));
         }
     }
+
+    // A failed import is told as a failed save is: once for the drop, a line for each file.
+    if (! notWritten.isEmpty())
+        showWriteError (notWritten.joinIntoString ("\n"));
 
     if (! lastImported.existsAsFile())
         return;

@@ -2,17 +2,21 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
+#include <optional>
 #include <random>
+#include <string>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace cmn
 {
 namespace
 {
-const juce::String temporaryNamePrefix { ".qvrx_" };
-const juce::String temporaryNameSuffix { ".tmp" };
+const std::string temporaryNamePrefix { ".qvrx_" };
+const std::string temporaryNameSuffix { ".tmp" };
 constexpr int randomHexDigits = 32;
 
 // 128 bits make a name taken by chance all but impossible; the exclusive creation still
@@ -21,38 +25,60 @@ constexpr int maximumNameAttempts = 16;
 
 // The permissions the framework gives the files it creates (before the user's umask).
 constexpr mode_t newFileMode = 0644;
+constexpr mode_t permissionBits = 0777;
+constexpr mode_t anyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
 
-juce::String randomTemporaryName()
+// As many links as the kernel follows in one path before it reports a loop.
+constexpr int maximumLinkHops = 40;
+
+// Paths stay as the kernel reads them: the framework's File would fold "a/link/.." into "a",
+// which is not where the kernel goes when "link" is a symbolic link.
+std::string pathOf (const juce::File& file)
+{
+    return file.getFullPathName().toStdString();
+}
+
+std::string folderOf (const std::string& path)
+{
+    const auto folder = std::filesystem::path (path).parent_path();
+    return folder.empty() ? std::string (".") : folder.string();
+}
+
+std::string randomTemporaryName()
 {
     // Each thread its own generator: std::random_device draws from the system's entropy, so
     // two processes started at the same moment never walk the same names.
     thread_local std::random_device entropy;
-    juce::String name (temporaryNamePrefix);
+    std::string name (temporaryNamePrefix);
 
     for (int digits = 0; digits < randomHexDigits; digits += 8)
-        name << juce::String::toHexString ((int) entropy()).paddedLeft ('0', 8);
+    {
+        char group[9];
+        std::snprintf (group, sizeof (group), "%08x", (unsigned int) entropy());
+        name += group;
+    }
 
     return name + temporaryNameSuffix;
 }
 
 struct CreatedFile
 {
-    juce::File file;
+    std::string path;
     int descriptor = -1;
 };
 
 // A new file in the folder, made by this call alone (O_EXCL): a name that exists, whoever
-// made it, is never opened, and another random name is tried.
-CreatedFile createExclusiveTemporaryFile (const juce::File& folder)
+// made it, is never opened, and another random name is tried. `mode` from the start, so that
+// the bytes of a private file are never readable by others on the way.
+CreatedFile createExclusiveTemporaryFile (const std::string& folder, mode_t mode)
 {
     for (int attempt = 0; attempt < maximumNameAttempts; ++attempt)
     {
-        const auto file = folder.getChildFile (randomTemporaryName());
-        const int descriptor = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                                       newFileMode);
+        const auto path = folder + "/" + randomTemporaryName();
+        const int descriptor = ::open (path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
 
         if (descriptor >= 0)
-            return { file, descriptor };
+            return { path, descriptor };
 
         if (errno != EEXIST)
             break;
@@ -83,7 +109,8 @@ bool writeAll (int descriptor, const char* data, size_t size)
 }
 
 // Writes, flushes to the disk and closes; false when any of them failed (the descriptor is
-// closed in any case).
+// closed in any case). A successful fsync(2) is the file system's word that the bytes are on
+// the disk; reading them back would only read the page cache that the write just filled.
 bool storeAndClose (int descriptor, const juce::MemoryBlock& bytes)
 {
     const bool stored = writeAll (descriptor, static_cast<const char*> (bytes.getData()), bytes.getSize())
@@ -92,34 +119,157 @@ bool storeAndClose (int descriptor, const juce::MemoryBlock& bytes)
     return stored && closed;
 }
 
-// The file system may still have stored less than it reported: only reading back tells.
-bool readsBackAs (const juce::File& file, const juce::MemoryBlock& bytes)
+// A rename is a change of the folder: only the folder's own flush puts it on the disk.
+bool flushFolder (const std::string& folder)
 {
-    juce::MemoryBlock stored;
-    return file.loadFileAsData (stored) && stored == bytes;
+    const int descriptor = ::open (folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+
+    // A folder that may be written but not read cannot be opened to flush it: the rename
+    // stands, as the file system keeps it.
+    if (descriptor < 0)
+        return errno == EACCES;
+
+    // EINVAL: a file system that has nothing to flush for a folder.
+    const bool flushed = ::fsync (descriptor) == 0 || errno == EINVAL;
+    ::close (descriptor);
+    return flushed;
 }
 
-bool renameOver (const juce::File& temporary, const juce::File& target)
+// The path a chain of symbolic links at `path` leads to, as the kernel follows it (a relative
+// link from the folder the link is in); `path` itself when it is no link. None for a loop or a
+// link that cannot be read.
+std::optional<std::string> followLinks (std::string path)
 {
-    return std::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
+    for (int hop = 0; hop < maximumLinkHops; ++hop)
+    {
+        struct stat info {};
+
+        if (::lstat (path.c_str(), &info) != 0 || ! S_ISLNK (info.st_mode))
+            return path;
+
+        std::error_code error;
+        const auto leadsTo = std::filesystem::read_symlink (path, error);
+
+        if (error)
+            return std::nullopt;
+
+        path = leadsTo.is_absolute() ? leadsTo.string() : (std::filesystem::path (folderOf (path)) / leadsTo).string();
+    }
+
+    return std::nullopt;
+}
+
+// Whether a save may replace the file: a plain file that has a write permission bit (the bits
+// hold for root too, whom access(2) never refuses) and that this process may write.
+bool mayBeReplaced (const std::string& path, const struct stat& info)
+{
+    return S_ISREG (info.st_mode) && (info.st_mode & anyWriteBit) != 0
+           && ::faccessat (AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+// The new file takes the replaced one's place in every way but its bytes: its owner and group
+// where this process may give them (root may; a user may give a group of its own), and its
+// permission bits exactly, also those the umask took away at creation.
+bool takeOverAttributes (int descriptor, const struct stat& replaced)
+{
+    struct stat created {};
+
+    if (::fstat (descriptor, &created) == 0 && (created.st_uid != replaced.st_uid || created.st_gid != replaced.st_gid))
+        if (::fchown (descriptor, replaced.st_uid, replaced.st_gid) != 0)
+            (void) ::fchown (descriptor, (uid_t) -1, replaced.st_gid);
+
+    return ::fchmod (descriptor, replaced.st_mode & permissionBits) == 0;
+}
+
+bool renameOver (const std::string& temporary, const std::string& target)
+{
+    return std::rename (temporary.c_str(), target.c_str()) == 0;
+}
+
+// Errors with which a kernel or file system says that it has no renameat2(2) or not its
+// RENAME_NOREPLACE (older kernels, network and FUSE file systems; glibc reports a missing
+// system call as EINVAL; a container's system-call filter may answer EPERM).
+bool renameWithoutReplacingIsUnavailable (int error)
+{
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP || error == EPERM;
+}
+
+// Gives the temporary file the target's name only where nothing is. link(2) does the same
+// where renameat2(2) is refused; the temporary name then goes.
+NewFileResult placeWithoutReplacing (const std::string& temporary, const std::string& target)
+{
+    if (::renameat2 (AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+        return NewFileResult::written;
+
+    if (errno == EEXIST)
+        return NewFileResult::nameTaken;
+
+    if (! renameWithoutReplacingIsUnavailable (errno))
+        return NewFileResult::failed;
+
+    if (::link (temporary.c_str(), target.c_str()) != 0)
+        return errno == EEXIST ? NewFileResult::nameTaken : NewFileResult::failed;
+
+    ::unlink (temporary.c_str());
+    return NewFileResult::written;
 }
 } // namespace
 
 bool writeWholeFile (const juce::MemoryBlock& bytes, const juce::File& target)
 {
-    // In the target's own folder, so that the rename never crosses file systems and replaces
-    // the target in one step.
-    const auto temporary = createExclusiveTemporaryFile (target.getParentDirectory());
+    const auto destination = followLinks (pathOf (target));
+
+    if (! destination)
+        return false;
+
+    struct stat replaced {};
+    const bool replacing = ::lstat (destination->c_str(), &replaced) == 0;
+
+    if (replacing && ! mayBeReplaced (*destination, replaced))
+        return false;
+
+    // In the destination's own folder, so that the rename never crosses file systems and
+    // replaces the file in one step.
+    const auto folder = folderOf (*destination);
+    const auto temporary = createExclusiveTemporaryFile (folder, replacing ? (replaced.st_mode & permissionBits) : newFileMode);
 
     if (temporary.descriptor < 0)
         return false;
 
-    const bool written = storeAndClose (temporary.descriptor, bytes) && readsBackAs (temporary.file, bytes)
-                         && renameOver (temporary.file, target);
+    const bool attributesTaken = ! replacing || takeOverAttributes (temporary.descriptor, replaced);
+    const bool stored = storeAndClose (temporary.descriptor, bytes);
+    const bool written = attributesTaken && stored && renameOver (temporary.path, *destination);
 
     if (! written)
-        ::unlink (temporary.file.getFullPathName().toRawUTF8());
+        ::unlink (temporary.path.c_str());
 
-    return written;
+    return written && flushFolder (folder);
+}
+
+NewFileResult writeNewFile (const juce::MemoryBlock& bytes, const juce::File& target)
+{
+    const auto destination = pathOf (target);
+    struct stat standing {};
+
+    // Only a hint: the placement itself decides.
+    if (::lstat (destination.c_str(), &standing) == 0)
+        return NewFileResult::nameTaken;
+
+    const auto folder = folderOf (destination);
+    const auto temporary = createExclusiveTemporaryFile (folder, newFileMode);
+
+    if (temporary.descriptor < 0)
+        return NewFileResult::failed;
+
+    const auto placed = storeAndClose (temporary.descriptor, bytes) ? placeWithoutReplacing (temporary.path, destination)
+                                                                    : NewFileResult::failed;
+
+    if (placed != NewFileResult::written)
+    {
+        ::unlink (temporary.path.c_str());
+        return placed;
+    }
+
+    return flushFolder (folder) ? NewFileResult::written : NewFileResult::failed;
 }
 } // namespace cmn

@@ -3,14 +3,26 @@
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 #include <functional>
+#include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sched.h>
+#include <sys/mman.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -162,4 +174,97 @@ private:
     bool waited = false;
     ChildOutcome outcome;
 };
+
+// Keeps forked children in step: the n-th call of `arriveAndWait` returns once every party has
+// made its n-th call, so that their writes of one step overlap. A deadline keeps a child whose
+// partner died from waiting for ever (it then reports that it lost step).
+class StepBarrier
+{
+public:
+    explicit StepBarrier (int numParties) : parties (numParties)
+    {
+        static_assert (std::atomic<int>::is_always_lock_free, "shared between processes");
+        void* memory = ::mmap (nullptr, sizeof (std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+
+        if (memory != MAP_FAILED)
+            arrived = new (memory) std::atomic<int> (0);
+    }
+
+    ~StepBarrier()
+    {
+        if (arrived != nullptr)
+            ::munmap (arrived, sizeof (std::atomic<int>));
+    }
+
+    bool isReady() const { return arrived != nullptr; }
+
+    // In a child: false when the others did not arrive within the deadline.
+    bool arriveAndWait()
+    {
+        const int target = parties * ++stepsTaken;
+        arrived->fetch_add (1);
+        const auto deadline = juce::Time::getMillisecondCounter() + 30000;
+
+        while (arrived->load() < target)
+        {
+            if (juce::Time::getMillisecondCounter() > deadline)
+                return false;
+
+            std::this_thread::yield();
+        }
+
+        return true;
+    }
+
+private:
+    int parties;
+    int stepsTaken = 0; // each child counts in its own copy
+    std::atomic<int>* arrived = nullptr;
+};
+
+// In a forked child: from now on the kernel refuses renameat2(2) as a kernel or a file system
+// without it does (glibc reports ENOSYS with flags as EINVAL). False when no filter could be
+// installed; the parent's process is never affected.
+inline bool refuseRenameat2InThisProcess()
+{
+#if defined(__x86_64__)
+    constexpr unsigned int thisArchitecture = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+    constexpr unsigned int thisArchitecture = AUDIT_ARCH_AARCH64;
+#else
+    return false;
+#endif
+
+#if defined(__x86_64__) || defined(__aarch64__)
+    sock_filter filter[] = {
+        BPF_STMT (BPF_LD | BPF_W | BPF_ABS, (unsigned int) offsetof (seccomp_data, arch)),
+        BPF_JUMP (BPF_JMP | BPF_JEQ | BPF_K, thisArchitecture, 1, 0),
+        BPF_STMT (BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT (BPF_LD | BPF_W | BPF_ABS, (unsigned int) offsetof (seccomp_data, nr)),
+        BPF_JUMP (BPF_JMP | BPF_JEQ | BPF_K, (unsigned int) SYS_renameat2, 0, 1),
+        BPF_STMT (BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+        BPF_STMT (BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program { (unsigned short) (sizeof (filter) / sizeof (filter[0])), filter };
+
+    if (::prctl (PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl (PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+        return false;
+
+    // The kernel's own answer now, whatever glibc makes of it.
+    errno = 0;
+    return ::syscall (SYS_renameat2, AT_FDCWD, "/nonexistent-a", AT_FDCWD, "/nonexistent-b", 0) == -1 && errno == ENOSYS;
+#endif
+}
+
+// In a forked child: the folder becomes a read-only file system for this process alone (a
+// read-only bind mount in a mount namespace of its own), which stops root as well. False
+// when this process may not make one (no CAP_SYS_ADMIN).
+inline bool mountReadOnlyInThisProcess (const juce::File& folder)
+{
+    const auto path = folder.getFullPathName().toRawUTF8();
+
+    return ::unshare (CLONE_NEWNS) == 0 && ::mount (nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
+           && ::mount (path, path, nullptr, MS_BIND | MS_REC, nullptr) == 0
+           && ::mount (nullptr, path, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+}
 } // namespace presets_test

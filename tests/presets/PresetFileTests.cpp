@@ -1,5 +1,6 @@
 #include "PresetTestSupport.h"
 
+#include <cstdio>
 #include <filesystem>
 
 #include <fcntl.h>
@@ -365,8 +366,8 @@ TEST_F (PresetFileTest, SaveOverAFolderAtThePresetPathLeavesEverythingAsItWas)
     EXPECT_TRUE (file.getChildFile ("keep.txt").existsAsFile());
 }
 
-// The preset's file made immutable (as root can; chattr +i): the rename over it fails even for
-// root, while everything before it works.
+// The preset's file made immutable (as root can; chattr +i): no write or rename reaches it, even
+// for root.
 TEST_F (PresetFileTest, SaveOverAnImmutablePresetFileLeavesEverythingAsItWas)
 {
     const auto file = folder().getChildFile ("User/Bass.qvrx_preset");
@@ -633,4 +634,221 @@ TEST_F (PresetFileTest, DISABLED_WriteTestDataPresets)
     data.createDirectory();
     for (const auto& file : folder().getChildFile ("User").findChildFiles (juce::File::findFiles, false))
         ASSERT_TRUE (file.copyFileTo (data.getChildFile (file.getFileName())));
+}
+
+//==============================================================================
+namespace
+{
+juce::String octal (mode_t mode)
+{
+    char text[8];
+    std::snprintf (text, sizeof (text), "%04o", (unsigned int) mode);
+    return text;
+}
+
+juce::String permissionBitsOf (const juce::File& file)
+{
+    struct stat info {};
+    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 ? octal (info.st_mode & 07777) : juce::String ("none");
+}
+
+struct ScopedUmask
+{
+    explicit ScopedUmask (mode_t mask) : previous (::umask (mask)) {}
+    ~ScopedUmask() { ::umask (previous); }
+    mode_t previous;
+};
+
+// The names under a folder, hidden ones included, relative to it.
+juce::StringArray namesUnder (const juce::File& top)
+{
+    juce::StringArray names;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (top, true, "*", juce::File::findFilesAndDirectories))
+        names.add (entry.getFile().getRelativePathFrom (top));
+
+    names.sort (false);
+    return names;
+}
+} // namespace
+
+// A save replaces a preset file's bytes and nothing around them: the file keeps the permission
+// bits it had, also bits that the user's umask would not give a new file (0664) or that keep
+// others out (0600). A file with no write permission at all is one the user made read-only: it
+// is not replaced, and the save fails as other failed saves do. The same for a replace the user
+// agreed to. Bits are checked, not access(2): root, whom no bit stops, is held to them too.
+TEST_F (PresetFileTest, ASaveKeepsThePermissionBitsAndNeverReplacesAFileWithoutWritePermission)
+{
+    const ScopedUmask usualMask (022);
+    const auto file = folder().getChildFile ("User/Bass.qvrx_preset");
+
+    const struct
+    {
+        mode_t mode;
+        bool replaced;
+    } cases[] = { { 0600, true }, { 0640, true }, { 0644, true }, { 0664, true }, { 0666, true },
+                  { 0444, false }, { 0400, false }, { 0550, false } };
+
+    for (const bool agreedReplace : { false, true })
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE ((agreedReplace ? "replace agreed to, mode " : "save, mode ") + octal (c.mode));
+            file.getParentDirectory().deleteRecursively();
+            writePresetFile (file, uidFor (1), "Bass", allParameters ({ { "treble", 0.5 } }));
+            ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), c.mode), 0);
+
+            // Root saving another user's preset (a host run as root) gives the file back to its owner.
+            const bool asRoot = ::geteuid() == 0;
+            constexpr uid_t otherUser = 65534;
+
+            if (asRoot)
+                ASSERT_EQ (::chown (file.getFullPathName().toRawUTF8(), otherUser, otherUser), 0);
+
+            juce::MemoryBlock before;
+            ASSERT_TRUE (file.loadFileAsData (before));
+
+            auto manager = makeManager();
+            ASSERT_TRUE (manager->loadPresetState (2));
+            parameter (processor, "treble")->setValueNotifyingHost (0.2f);
+            alerts.errors.clear();
+            alerts.replace = true;
+            bool written = false;
+
+            if (agreedReplace)
+            {
+                auto element = manager->createCurrentPresetXml (uidFor (7), "Replacing");
+                manager->writeXmlElementToFile (element, file, false, [&] (bool w, const juce::XmlElement&) { written = w; });
+            }
+            else
+            {
+                written = manager->saveCurrentPreset();
+            }
+
+            juce::MemoryBlock after;
+            file.loadFileAsData (after);
+            const auto holds = after == before ? "the old bytes" : "new bytes";
+            const auto describe = [] (bool w, const juce::String& bits, const char* contents, const juce::StringArray& errors)
+            {
+                return juce::String ("written: ") + (w ? "yes" : "no") + ", mode " + bits + ", file holds " + contents
+                       + ", errors: [" + errors.joinIntoString ("; ") + "]";
+            };
+
+            EXPECT_EQ (describe (written, permissionBitsOf (file), holds, alerts.errors),
+                       describe (c.replaced, octal (c.mode), c.replaced ? "new bytes" : "the old bytes",
+                                 c.replaced ? juce::StringArray()
+                                            : juce::StringArray ("Write error!|Unable to write file 'Bass.qvrx_preset'")));
+
+            if (c.replaced)
+                EXPECT_DOUBLE_EQ (juce::XmlDocument::parse (after.toString())->getDoubleAttribute ("treble"), 0.2f);
+
+            if (struct stat info {}; asRoot && ::stat (file.getFullPathName().toRawUTF8(), &info) == 0)
+                EXPECT_TRUE (info.st_uid == otherUser && info.st_gid == otherUser) << "owner " << info.st_uid << ":" << info.st_gid;
+
+            if (! agreedReplace)
+                EXPECT_EQ (current (*manager).hasChanges, ! c.replaced) << "the \"*\" stays exactly when nothing was saved";
+
+            EXPECT_EQ (namesUnder (file.getParentDirectory()), juce::StringArray ("Bass.qvrx_preset")) << "nothing left beside it";
+        }
+    }
+}
+
+// A preset file that is a symbolic link (to a file in a synced folder, say): a save writes the
+// file the link leads to, through any chain of links, relative or absolute, and leaves every
+// link in place. The temporary file goes beside the linked file, so the rename stays on its
+// file system, and the linked file keeps its permission bits.
+TEST_F (PresetFileTest, SaveOverALinkedPresetWritesTheLinkedFileAndKeepsTheLink)
+{
+    namespace fs = std::filesystem;
+    const auto link = folder().getChildFile ("User/Bass.qvrx_preset");
+    const auto synced = home.home.getChildFile ("Synced/Bass.qvrx_preset");
+    const auto middle = home.home.getChildFile ("Links/Middle.qvrx_preset");
+    const auto pathOf = [] (const juce::File& f) { return fs::path (f.getFullPathName().toStdString()); };
+
+    const struct
+    {
+        const char* what;
+        std::function<void()> makeLinks;
+    } cases[] = {
+        { "absolute link", [&] { fs::create_symlink (pathOf (synced), pathOf (link)); } },
+        { "relative link", [&] { fs::create_symlink (fs::relative (pathOf (synced), pathOf (link).parent_path()), pathOf (link)); } },
+        { "link to a relative link",
+          [&] {
+              fs::create_directories (pathOf (middle).parent_path());
+              fs::create_symlink (fs::relative (pathOf (synced), pathOf (middle).parent_path()), pathOf (middle));
+              fs::create_symlink (pathOf (middle), pathOf (link));
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        folder().deleteRecursively();
+        synced.getParentDirectory().deleteRecursively();
+        middle.getParentDirectory().deleteRecursively();
+        writePresetFile (synced, uidFor (1), "Bass", allParameters ({ { "treble", 0.5 } }));
+        ASSERT_EQ (::chmod (synced.getFullPathName().toRawUTF8(), 0640), 0);
+        link.getParentDirectory().createDirectory();
+        c.makeLinks();
+        const auto linkText = fs::read_symlink (pathOf (link)).string();
+        const auto namesBefore = namesUnder (home.home);
+
+        auto manager = makeManager();
+        Manager::PresetInfo listed;
+        ASSERT_TRUE (manager->findPresetInfo (uidFor (1), listed));
+        ASSERT_EQ (listed.file, link);
+        ASSERT_TRUE (manager->loadPresetState (listed.itemId));
+        parameter (processor, "treble")->setValueNotifyingHost (0.2f);
+
+        EXPECT_TRUE (manager->saveCurrentPreset());
+
+        EXPECT_TRUE (fs::is_symlink (pathOf (link))) << "the link was replaced by a file";
+        EXPECT_EQ (fs::is_symlink (pathOf (link)) ? fs::read_symlink (pathOf (link)).string() : std::string(), linkText);
+        const auto stored = juce::XmlDocument::parse (synced);
+        ASSERT_NE (stored, nullptr);
+        EXPECT_DOUBLE_EQ (stored->getDoubleAttribute ("treble"), 0.2f) << "the linked file got the save";
+        EXPECT_EQ (stored->getStringAttribute ("uid"), uidFor (1));
+        EXPECT_EQ (permissionBitsOf (synced), "0640");
+        EXPECT_FALSE (current (*manager).hasChanges);
+        EXPECT_EQ (namesUnder (home.home), namesBefore) << "no file left or added anywhere";
+        EXPECT_TRUE (alerts.errors.isEmpty()) << alerts.errors.joinIntoString ("; ");
+    }
+}
+
+// A link that leads nowhere (its file deleted or on a drive not mounted now) still holds its
+// name: a save as or an import under that name takes the next free file name and leaves the
+// link, and where it leads, alone.
+TEST_F (PresetFileTest, ANewPresetLeavesALinkThatLeadsNowhereAlone)
+{
+    namespace fs = std::filesystem;
+    const auto link = folder().getChildFile ("User/Bass.qvrx_preset");
+    const auto gone = home.home.getChildFile ("Synced/Gone.qvrx_preset");
+    const auto dropped = home.home.getChildFile ("Downloads/Bass.qvrx_preset");
+    writePresetFile (dropped, uidFor (3), "Bass", allParameters ({ { "drive", 0.5 } }));
+
+    const struct
+    {
+        const char* what;
+        std::function<void (Manager&)> write;
+    } writes[] = {
+        { "save as", [] (Manager& manager) { manager.saveCurrentPresetAs ("Bass", nullptr); } },
+        { "import", [&] (Manager& manager) { manager.filesDropped ({ dropped.getFullPathName() }); } },
+    };
+
+    for (const auto& w : writes)
+    {
+        SCOPED_TRACE (w.what);
+        folder().deleteRecursively();
+        link.getParentDirectory().createDirectory();
+        fs::create_symlink (gone.getFullPathName().toStdString(), link.getFullPathName().toStdString());
+        auto manager = makeManager();
+
+        w.write (*manager);
+
+        EXPECT_EQ (current (*manager).file, link.getSiblingFile ("Bass(2).qvrx_preset"));
+        EXPECT_TRUE (fs::is_symlink (link.getFullPathName().toStdString()));
+        EXPECT_FALSE (gone.exists()) << "nothing was written where the link leads";
+        EXPECT_EQ (namesUnder (link.getParentDirectory()), juce::StringArray ({ "Bass(2).qvrx_preset", "Bass.qvrx_preset" }));
+        EXPECT_TRUE (alerts.errors.isEmpty()) << alerts.errors.joinIntoString ("; ");
+    }
 }

@@ -76,14 +76,16 @@ SaverCounts saveRepeatedly (Manager& manager, cmn::PluginProcessor& processor, i
     return counts;
 }
 
-// The names that appear in watched folders: every file created or renamed into them.
+// The names that appear in watched folders: every file created (a new file or a hard link) or
+// renamed into them, or only those of the kinds asked for.
 class FolderWatch
 {
 public:
-    explicit FolderWatch (const juce::Array<juce::File>& folders) : descriptor (::inotify_init1 (IN_NONBLOCK | IN_CLOEXEC))
+    explicit FolderWatch (const juce::Array<juce::File>& folders, uint32_t appearances = IN_CREATE | IN_MOVED_TO)
+        : descriptor (::inotify_init1 (IN_NONBLOCK | IN_CLOEXEC))
     {
         for (const auto& folder : folders)
-            watched[::inotify_add_watch (descriptor, folder.getFullPathName().toRawUTF8(), IN_CREATE | IN_MOVED_TO)] = folder;
+            watched[::inotify_add_watch (descriptor, folder.getFullPathName().toRawUTF8(), appearances)] = folder;
     }
 
     ~FolderWatch() { ::close (descriptor); }
@@ -220,4 +222,183 @@ TEST_F (PresetTemporaryFileTest, NoNameAWriteCreatesOnTheWayIsListed)
     Manager::PresetInfo leftover;
     EXPECT_FALSE (manager->findPresetInfo (uidFor (9), leftover))
         << "listed: " << leftover.file.getFileName();
+}
+
+//==============================================================================
+namespace
+{
+constexpr int raceSteps = 60;
+
+// What one process placed in a step of the race: the file its new preset went to and the drive
+// value it saved there.
+struct Placed
+{
+    juce::String path;
+    double drive;
+};
+
+// The new preset the manager made current after a save as or an import, with the drive value
+// saved or dropped: "path|drive", or "failed" with what the user was shown.
+juce::String describePlacement (Manager& manager, const RecordingAlerts& alerts, const juce::String& expectedName,
+                                bool reportedWritten, double drive)
+{
+    Manager::PresetInfo info;
+
+    // The name, or the name made unique ("Race 1(1)").
+    if (! reportedWritten || ! manager.findCurrentPresetInfo (info)
+        || (info.name != expectedName && ! info.name.startsWith (expectedName + "(")))
+        return "failed (" + alerts.errors.joinIntoString ("; ") + ")";
+
+    return info.file.getFullPathName() + "|" + juce::String (drive, 8);
+}
+
+struct TellsResult : juce::ModalComponentManager::Callback
+{
+    explicit TellsResult (int& r) : result (r) {}
+    void modalStateFinished (int r) override { result = r; }
+    int& result;
+};
+} // namespace
+
+// Two instances in separate processes save as (or import) presets of the same names at the same
+// moments, each name in step, as two hosts whose users do the same would: a new preset never
+// replaces another, so every preset either of them reported placed is on the disk with the
+// values it saved, and both report success every time. Where the file system refuses
+// renameat2 (a kernel, a network or FUSE file system without it), a hard link places the file
+// as safely: the kernel is made to refuse it in the children for real.
+TEST_F (PresetTemporaryFileTest, TwoProcessesPlacingPresetsOfTheSameNamesInStepReplaceNone)
+{
+    enum class How { saveAs, import };
+
+    const struct
+    {
+        const char* what;
+        How how;
+        bool refuseRenameat2;
+    } cases[] = {
+        { "save as", How::saveAs, false },
+        { "import", How::import, false },
+        { "save as where renameat2 is refused", How::saveAs, true },
+        { "import where renameat2 is refused", How::import, true },
+    };
+
+    const auto userFolder = folder().getChildFile ("User");
+    const auto drops = home.home.getChildFile ("Downloads");
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        userFolder.deleteRecursively();
+        userFolder.createDirectory();
+
+        // Each process its own dropped files: "Race n" with a drive value of its own.
+        const auto driveFor = [] (int process, int step) { return (float) (process * raceSteps + step + 1) / 256.0f; };
+        const auto droppedFile = [&] (int process, int step)
+        { return drops.getChildFile ("p" + juce::String (process) + "_" + juce::String (step) + ".qvrx_preset"); };
+
+        for (int process = 0; process < 2; ++process)
+            for (int step = 0; step < raceSteps; ++step)
+                writePresetFile (droppedFile (process, step), uidFor (1000 * (process + 1) + step), "Race " + juce::String (step),
+                                 allParameters ({ { "drive", driveFor (process, step) } }));
+
+        QuorvexProcessor processorB;
+        auto managerA = makeManager();
+        Manager managerB (processorB, presetsPath, nullptr);
+
+        StartGate gate;
+        StepBarrier inStep (2);
+        ASSERT_TRUE (inStep.isReady());
+        FolderWatch watch ({ userFolder }, c.refuseRenameat2 ? IN_CREATE : IN_MOVED_TO);
+        ASSERT_TRUE (watch.isWatching());
+
+        const auto racer = [&] (int process, Manager& manager, cmn::PluginProcessor& p)
+        {
+            return [&, process]
+            {
+                gate.waitInChild();
+
+                if (c.refuseRenameat2 && ! refuseRenameat2InThisProcess())
+                    return juce::String ("renameat2 could not be refused\n");
+
+                juce::String report;
+
+                for (int step = 0; step < raceSteps; ++step)
+                {
+                    const auto name = "Race " + juce::String (step);
+
+                    if (! inStep.arriveAndWait())
+                        return report + "lost step\n";
+
+                    if (c.how == How::saveAs)
+                    {
+                        parameter (p, "drive")->setValueNotifyingHost (driveFor (process, step));
+                        int told = -1;
+                        manager.saveCurrentPresetAs (name, new TellsResult (told));
+                        report << describePlacement (manager, alerts, name, told == 1, parameter (p, "drive")->getValue())
+                               << "\n";
+                    }
+                    else
+                    {
+                        manager.filesDropped ({ droppedFile (process, step).getFullPathName() });
+                        report << describePlacement (manager, alerts, name, true, driveFor (process, step)) << "\n";
+                    }
+                }
+
+                return report;
+            };
+        };
+
+        ForkedChild first (racer (0, *managerA, processor), { gate.childDescriptor() });
+        ForkedChild second (racer (1, managerB, processorB), { gate.childDescriptor() });
+        gate.open();
+        const ChildOutcome outcomes[] = { first.wait(), second.wait() };
+
+        // Every placement either process reported, checked against the disk.
+        int reportedPlaced = 0, failed = 0, replaced = 0;
+        juce::StringArray paths;
+
+        for (const auto& outcome : outcomes)
+        {
+            EXPECT_TRUE (outcome.exitedNormally);
+
+            for (const auto& line : juce::StringArray::fromLines (outcome.report.trimEnd()))
+            {
+                if (! line.contains ("|"))
+                {
+                    ++failed;
+                    ADD_FAILURE() << line;
+                    continue;
+                }
+
+                ++reportedPlaced;
+                const juce::File file (line.upToFirstOccurrenceOf ("|", false, false));
+                const auto drive = line.fromFirstOccurrenceOf ("|", false, false).getDoubleValue();
+                paths.addIfNotAlreadyThere (file.getFullPathName());
+                const auto stored = juce::XmlDocument::parse (file);
+
+                if (stored == nullptr || std::abs (stored->getDoubleAttribute ("drive") - drive) > 1.0e-5)
+                    ++replaced;
+            }
+        }
+
+        const auto summary = [] (int placed, int distinct, int lost, int notPlaced)
+        {
+            return juce::String (placed) + " reported placed in " + juce::String (distinct) + " files, "
+                   + juce::String (lost) + " replaced by the other process's, " + juce::String (notPlaced) + " failed";
+        };
+
+        EXPECT_EQ (summary (reportedPlaced, paths.size(), replaced, failed), summary (2 * raceSteps, 2 * raceSteps, 0, 0));
+
+        auto onDisk = userFolder.findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no);
+        EXPECT_EQ (onDisk.size(), 2 * raceSteps) << "nothing beside the presets";
+
+        // The way the files were placed: renamed into place, or linked where renameat2 is refused.
+        int presetNamesAppeared = 0;
+
+        for (const auto& name : watch.takeNamesSeen())
+            if (name.hasFileExtension (".qvrx_preset"))
+                ++presetNamesAppeared;
+
+        EXPECT_EQ (presetNamesAppeared, 2 * raceSteps) << (c.refuseRenameat2 ? "linked into place" : "renamed into place");
+    }
 }

@@ -4,6 +4,7 @@
 #include <csignal>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace presets_test;
 using Manager = cmn::PluginPresetManager;
@@ -153,7 +154,7 @@ TEST_F (PresetShortWriteTest, SaveAsCutShortWritesNoPresetAndSaysSo)
     EXPECT_EQ (filesBesideMine(), juce::StringArray()) << "no partial Fresh preset";
 }
 
-// The import's failure is silent, as every failed import is: the file is simply not imported.
+// A failed import says so as a failed save does; the dropped file is simply not imported.
 TEST_F (PresetShortWriteTest, ImportCutShortLeavesNoCopyAndKeepsTheCurrentPreset)
 {
     juce::MemoryBlock droppedBefore;
@@ -166,11 +167,89 @@ TEST_F (PresetShortWriteTest, ImportCutShortLeavesNoCopyAndKeepsTheCurrentPreset
                                                 });
 
     EXPECT_TRUE (outcome.exitedNormally);
-    EXPECT_EQ (outcome.report, "presets: 2, current: Mine, changes kept: yes, errors: []");
+    EXPECT_EQ (outcome.report, "presets: 2, current: Mine, changes kept: yes, "
+                               "errors: [Write error!|Unable to write file 'Dropped.qvrx_preset']");
     expectMineIntact();
     EXPECT_EQ (filesBesideMine(), juce::StringArray()) << "no partial copy";
 
     juce::MemoryBlock droppedAfter;
     ASSERT_TRUE (dropped.loadFileAsData (droppedAfter));
     EXPECT_TRUE (droppedAfter == droppedBefore);
+}
+
+// The preset folder on a file system mounted read-only, for the child process alone: a save, a
+// save as and an import each fail, say so, keep the current preset with its edits and leave
+// nothing. A read-only mount stops root too, whom no permission bit stops; without the right to
+// mount, a user other than root is stopped by the folders' permission bits instead.
+TEST_F (PresetShortWriteTest, WritesIntoAReadOnlyFolderFailSayingSoAndLeaveNothing)
+{
+    const struct
+    {
+        const char* what;
+        std::function<juce::String()> write;
+        juce::String report;
+    } writes[] = {
+        { "save",
+          [this]
+          {
+              const bool saved = manager->saveCurrentPreset();
+              return "saved: " + yesNo (saved) + ", " + userView();
+          },
+          "saved: no, current: Mine, changes kept: yes, errors: [Write error!|Unable to write file 'Mine.qvrx_preset']" },
+        { "save as",
+          [this]
+          {
+              juce::Array<int> results;
+              manager->saveCurrentPresetAs ("Fresh", new CallbackResults (results));
+              juce::StringArray told;
+
+              for (const int result : results)
+                  told.add (juce::String (result));
+
+              return "callback told: " + told.joinIntoString (" ") + ", " + userView();
+          },
+          "callback told: 0, current: Mine, changes kept: yes, errors: [Write error!|Unable to write file 'Fresh.qvrx_preset']" },
+        { "import",
+          [this]
+          {
+              manager->filesDropped ({ dropped.getFullPathName() });
+              return "presets: " + juce::String (manager->lastItemId) + ", " + userView();
+          },
+          "presets: 2, current: Mine, changes kept: yes, errors: [Write error!|Unable to write file 'Dropped.qvrx_preset']" },
+    };
+
+    const juce::Array<juce::File> folders { home.presetsFolder(), home.presetsFolder().getChildFile ("User") };
+
+    for (const auto& w : writes)
+    {
+        SCOPED_TRACE (w.what);
+        ForkedChild child ([&]
+        {
+            if (mountReadOnlyInThisProcess (home.presetsFolder()))
+                return "read-only mount: " + w.write();
+
+            if (::geteuid() == 0)
+                return juce::String ("no way to make the folder read-only for root");
+
+            for (const auto& folder : folders)
+                ::chmod (folder.getFullPathName().toRawUTF8(), 0555);
+
+            const auto report = "read-only folders: " + w.write();
+
+            for (const auto& folder : folders)
+                ::chmod (folder.getFullPathName().toRawUTF8(), 0755);
+
+            return report;
+        });
+
+        const auto outcome = child.wait();
+
+        if (outcome.report.startsWith ("no way"))
+            GTEST_SKIP() << outcome.report;
+
+        EXPECT_TRUE (outcome.exitedNormally);
+        EXPECT_EQ (outcome.report.fromFirstOccurrenceOf (": ", false, false), w.report) << outcome.report;
+        expectMineIntact();
+        EXPECT_EQ (filesBesideMine(), juce::StringArray()) << "nothing left behind";
+    }
 }
