@@ -2,8 +2,15 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
+#include <csignal>
 #include <cstdlib>
+#include <ctime>
+#include <map>
 #include <vector>
+
+#include <sys/syscall.h>
+#include <unistd.h>
 
 // Shared by the host tests: the built artefacts, a private home folder, child processes.
 namespace host_test
@@ -79,6 +86,102 @@ private:
     }
 
     std::vector<SavedVariable> saved;
+};
+
+// Holds the plug-ins' own message threads of this process where they are until destroyed: a
+// message thread kept busy, as a long callback or a loaded machine keeps it, for exactly as
+// long as a test wants. JUCE's plug-in wrappers on Linux run their message loop on a thread of
+// their own that polls its queue and sleeps for 1 ms in between (the thread's name is too long
+// for the system to keep, so it is found by that sleep): a signal makes it wait in the signal
+// handler, almost always from inside that sleep, where it holds no lock.
+class ScopedHeldMessageThreads
+{
+public:
+    ScopedHeldMessageThreads()
+    {
+        struct sigaction action {};
+        action.sa_handler = holdInHandler;
+        sigemptyset (&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction (holdSignal(), &action, &previousAction);
+
+        holding() = true;
+
+        for (const auto tid : findSleepingThreads())
+            if (syscall (SYS_tgkill, getpid(), tid, holdSignal()) == 0)
+                ++numSignalled;
+
+        const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+
+        while (held().load() < numSignalled && juce::Time::getMillisecondCounter() < deadline)
+            juce::Thread::sleep (1);
+    }
+
+    ~ScopedHeldMessageThreads()
+    {
+        holding() = false;
+
+        while (held().load() > 0)
+            juce::Thread::sleep (1);
+
+        sigaction (holdSignal(), &previousAction, nullptr);
+    }
+
+    // The threads waiting in the handler now.
+    int getNumHeld() const { return held().load(); }
+
+private:
+    static int holdSignal() { return SIGRTMIN + 4; }
+    static std::atomic<bool>& holding() { static std::atomic<bool> flag { false }; return flag; }
+    static std::atomic<int>& held() { static std::atomic<int> count { 0 }; return count; }
+
+    static void holdInHandler (int)
+    {
+        held().fetch_add (1);
+        const timespec pause { 0, 200000 };
+
+        while (holding().load())
+            nanosleep (&pause, nullptr);
+
+        held().fetch_sub (1);
+    }
+
+    // The threads (other than this one) found sleeping in clock_nanosleep again and again over
+    // a tenth of a second. Nothing else in a host test process sleeps so; a loaded machine may
+    // keep the message thread from its sleep for a while, so a few sightings are enough.
+    static std::vector<pid_t> findSleepingThreads()
+    {
+        constexpr int looks = 40;
+        constexpr int sightingsNeeded = 3;
+        constexpr auto clockNanosleep = 230; // x86-64
+        std::map<pid_t, int> sightings;
+        const auto self = (pid_t) syscall (SYS_gettid);
+
+        for (int look = 0; look < looks; ++look)
+        {
+            for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+            {
+                const auto tid = (pid_t) task.getFileName().getIntValue();
+                const auto call = task.getChildFile ("syscall").loadFileAsString();
+
+                if (tid != self && call.upToFirstOccurrenceOf (" ", false, false).getIntValue() == clockNanosleep)
+                    ++sightings[tid];
+            }
+
+            juce::Thread::sleep (2);
+        }
+
+        std::vector<pid_t> found;
+
+        for (const auto& [tid, count] : sightings)
+            if (count >= sightingsNeeded)
+                found.push_back (tid);
+
+        return found;
+    }
+
+    struct sigaction previousAction {};
+    int numSignalled = 0;
 };
 
 struct ProcessResult

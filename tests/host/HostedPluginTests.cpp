@@ -9,6 +9,7 @@
 #include <cmath>
 #include <atomic>
 #include <cstdlib>
+#include <optional>
 #include <thread>
 
 namespace
@@ -381,6 +382,154 @@ TEST_P (HostedPlugin, InstancesOnTheirOwnThreadsEachRenderAsALoneProcessor)
     // a new instance on every prepare, which starts at the seed again.
     const auto again = renderHosted (*instances.front());
     EXPECT_EQ (buffersEqual (expected, again), GetParam().newInstanceOnPrepare);
+}
+
+//==============================================================================
+// Host automation: normalised values set between blocks at fixed points, as a host's offline
+// export sets them, back to back with the blocks.
+namespace
+{
+struct AutomationPoint
+{
+    int block;
+    const char* id; // "bypass" is the host's bypass control
+    float normalised;
+};
+
+using Automation = std::vector<AutomationPoint>;
+
+// Every parameter moved, some again while their ramps still run, several in one block, and
+// the host's bypass switched on and off; values on the product parameters' 0..100 grid.
+const Automation exportAutomation {
+    { 3, "out_level", 0.4f },  { 3, "drive", 0.85f },   { 4, "out_level", 0.9f },  { 9, "in_level", 0.95f },
+    { 14, "treble", 0.2f },    { 14, "bass", 0.8f },    { 14, "middle", 0.35f },   { 20, "presence", 0.6f },
+    { 27, "overdrive", 0.9f }, { 27, "blend", 0.4f },   { 35, "level", 0.3f },     { 36, "level", 0.7f },
+    { 50, "bypass", 1.0f },    { 58, "bypass", 0.0f },  { 61, "drive", 0.1f },     { 75, "in_level", 0.3f },
+    { 76, "out_level", 0.2f }, { 90, "treble", 0.95f }, { 91, "blend", 1.0f },     { 110, "overdrive", 0.0f },
+    { 120, "in_level", 0.74f },
+};
+
+// What the plug-in's own message thread does while the blocks render.
+enum class PluginMessageThread
+{
+    free,       // runs as it likes
+    held,       // held for the whole render
+    heldAtTimes // held for every other stretch of 16 blocks
+};
+
+const char* nameOf (PluginMessageThread mode)
+{
+    switch (mode)
+    {
+        case PluginMessageThread::free: return "free";
+        case PluginMessageThread::held: return "held";
+        case PluginMessageThread::heldAtTimes: return "held at times";
+    }
+
+    return "";
+}
+
+bool isAsyncUpdatePending (juce::AudioProcessor& processor)
+{
+    auto* updater = dynamic_cast<juce::AsyncUpdater*> (&processor);
+    return updater != nullptr && updater->isUpdatePending();
+}
+
+// Renders the test signal block by block, setting each point's value before its block. With
+// `throughTheMessageLoop` (our processor in this process) this thread's message loop then runs
+// until every update the processor waits for has run, as values reached the sound so far.
+juce::AudioBuffer<float> renderAutomated (juce::AudioProcessor& processor, const Automation& automation,
+                                          bool throughTheMessageLoop,
+                                          PluginMessageThread messageThread = PluginMessageThread::free)
+{
+    EXPECT_TRUE (QuorvexPluginHost::prepareForRender (processor, sampleRate, blockSize, numChannels));
+
+    auto audio = makeTestSignal();
+    juce::MidiBuffer midi;
+    std::optional<host_test::ScopedHeldMessageThreads> held;
+    int numHeldOnce = 0;
+
+    for (int b = 0; b * blockSize < numSamples; ++b)
+    {
+        const auto holdNow = messageThread == PluginMessageThread::held
+                             || (messageThread == PluginMessageThread::heldAtTimes && (b / 16) % 2 == 0);
+
+        if (holdNow && ! held.has_value())
+            numHeldOnce = held.emplace().getNumHeld();
+        else if (! holdNow)
+            held.reset();
+
+        for (const auto& point : automation)
+        {
+            if (point.block != b)
+                continue;
+
+            auto* parameter = QuorvexPluginHost::findParameter (processor, point.id);
+            EXPECT_NE (parameter, nullptr) << point.id;
+
+            if (parameter != nullptr)
+            {
+                QuorvexPluginHost::setNormalised (*parameter, point.normalised);
+            }
+        }
+
+        if (throughTheMessageLoop)
+        {
+            for (int waited = 0; waited < 20000 && isAsyncUpdatePending (processor); waited += 5)
+                QuorvexPluginHost::pumpMessages (5);
+        }
+
+        const auto start = b * blockSize;
+        juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), numChannels, start,
+                                        juce::jmin (blockSize, numSamples - start));
+        const juce::ScopedLock lock (processor.getCallbackLock());
+        processor.processBlock (block, midi);
+        midi.clear();
+    }
+
+    if (messageThread != PluginMessageThread::free)
+    {
+        EXPECT_GE (numHeldOnce, 1) << "no plug-in message thread was found to hold";
+    }
+
+    return audio;
+}
+
+// The first sample at which two renders differ, or -1.
+int firstDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    for (int i = 0; i < a.getNumSamples(); ++i)
+        for (int c = 0; c < a.getNumChannels(); ++c)
+            if (a.getSample (c, i) != b.getSample (c, i))
+                return i;
+
+    return -1;
+}
+} // namespace
+
+// The same automated render, through the built bundle, is identical run after run while the
+// plug-in's own message thread runs, is held for the whole render or is held at times, and it
+// is the render of our processor whose values came through the message loop before each block.
+TEST_P (HostedPlugin, AnAutomatedRenderIsTheSameRunAfterRunWhateverItsMessageThreadDoes)
+{
+    const auto reference = [] (const Automation& automation) {
+        auto processor = QuorvexPluginHost::createInProcess();
+        return renderAutomated (*processor, automation, true);
+    };
+
+    const auto expected = reference (exportAutomation);
+    ASSERT_EQ (firstDifference (expected, reference ({})), 3 * blockSize); // the first point shows at once
+
+    for (auto mode : { PluginMessageThread::held, PluginMessageThread::free, PluginMessageThread::heldAtTimes,
+                       PluginMessageThread::held })
+    {
+        SCOPED_TRACE (nameOf (mode));
+        const auto instance = loadHosted();
+        ASSERT_NE (instance, nullptr);
+        const auto rendered = renderAutomated (*instance, exportAutomation, false, mode);
+        const auto first = firstDifference (expected, rendered);
+        EXPECT_TRUE (buffersEqual (expected, rendered)) << "first differing block " << (first < 0 ? -1 : first / blockSize);
+    }
 }
 
 TEST_P (HostedPlugin, RestoresItsStateThroughTheWrapper)
