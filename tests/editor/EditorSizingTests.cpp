@@ -156,6 +156,15 @@ public:
         editor = &h.openEditor();
         window = std::make_unique<menu_test::TestWindow> (editor->getWidth(), editor->getHeight());
         window->addAndMakeVisible (*editor);
+
+        // The editor's own reaction to the panel's show and hide runs first; the test then
+        // learns that a hide has ended (the editor's relayout after it is due then).
+        auto& panel = *editor->sidePanel;
+        panel.onPanelShowHide = [this, editorsReaction = panel.onPanelShowHide] (bool shown)
+        {
+            editorsReaction (shown);
+            hidesEnded += shown ? 0 : 1;
+        };
     }
 
     ~LimitedEditorInAWindow()
@@ -177,19 +186,16 @@ public:
         return menu_test::pumpUntil ([&] { return panel.isPanelShowing() && menu_test::slideHasEnded (panel) && panel.getX() == 0; });
     }
 
-    // Waits until the menu is in again and the editor's deferred relayout has run.
+    // Waits until the menu's hide has ended and the editor's relayout after it has run.
     bool waitUntilTheMainMenuHasClosed()
     {
-        auto& panel = *editor->sidePanel;
-        return menu_test::pumpUntil ([&]
-        {
-            return ! panel.isPanelShowing() && menu_test::slideHasEnded (panel) && ! editor->relayoutAfterHide.isTimerRunning();
-        });
+        return menu_test::pumpUntil ([&] { return hidesEnded > 0 && ! editor->relayoutAfterHide.isTimerRunning(); });
     }
 
     quorvex_test::EditorHarness h;
     QuorvexEditor* editor = nullptr;
     std::unique_ptr<menu_test::TestWindow> window;
+    int hidesEnded = 0;
 };
 } // namespace
 
