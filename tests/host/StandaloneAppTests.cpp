@@ -7,6 +7,7 @@
 #include "cmn_ParamRotaryKnob.h"
 #include "cmn_PluginControlPanel.h"
 #include "cmn_PluginEditor.h"
+#include "cmn_PluginToolbar.h"
 #include "cmn_StndlPluginClientWnd.h"
 #include "cmn_StndlPluginHolder.h"
 #include "cmn_StndlPluginMainWnd.h"
@@ -281,6 +282,8 @@ public:
         XSync (display, 0);
     }
 
+    void click (juce::Point<int> at, juce::Point<int> restAt) const { drag (at, at, restAt); }
+
 private:
     Display* display;
 };
@@ -409,6 +412,56 @@ DriveKnobLayout findDriveKnobInAFreshWindow()
     }
 
     return {};
+}
+
+// Where the app's window shows the toolbar's input-muted warning (shown while the input is
+// muted; a click on it opens the audio set-up) and, in that set-up, the mute switch: the same
+// window and dialog built here over a holder that opens the audio device as the app does.
+struct MuteSwitchLayout
+{
+    juce::Rectangle<int> warning, muteSwitch;
+};
+
+template <typename ComponentType>
+ComponentType* findDescendant (juce::Component& parent)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* found = dynamic_cast<ComponentType*> (child))
+            return found;
+
+        if (auto* found = findDescendant<ComponentType> (*child))
+            return found;
+    }
+
+    return nullptr;
+}
+
+MuteSwitchLayout findMuteSwitchInAFreshWindow()
+{
+    cmn::StndlPluginHolder holder (cmn::StndlPluginHolder::createStandaloneProcessor(), nullptr);
+    MuteSwitchLayout layout;
+
+    {
+        cmn::StndlPluginMainWnd window (holder);
+        auto* client = window.getClientWnd();
+        auto* editor = dynamic_cast<cmn::PluginEditor*> (client->getEditor());
+        auto& warning = *editor->toolbar->inputMutedButton;
+
+        holder.showAudioSettingsDialog (client);
+        quorvex_test::runPostedCalls(); // the content lays itself out again once the selector has its rows
+
+        if (auto* settings = findDescendant<cmn::StndlPluginHolder::SettingsComponent> (*client);
+            settings != nullptr && warning.isVisible() && settings->shouldMuteButton.isVisible())
+            layout = { window.getLocalArea (&warning, warning.getLocalBounds()),
+                       window.getLocalArea (&settings->shouldMuteButton, settings->shouldMuteButton.getLocalBounds()) };
+
+        // The dialog goes (later, from the modal manager) before the holder it shows does.
+        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+        quorvex_test::pumpUntil ([client] { return findDescendant<cmn::StndlPluginHolder::SettingsComponent> (*client) == nullptr; });
+    }
+
+    return layout;
 }
 
 bool showsText (const std::vector<unsigned long>& pixels)
@@ -686,22 +739,53 @@ TEST (StandaloneApp, OpensItsWindowInsideASmallerScreenAndKeepsTheStoredSize)
     }
 }
 
+namespace
+{
+// With the input muted, opens the audio set-up from the toolbar's warning and turns the mute
+// switch off with the mouse; waits until the warning has gone (the app has taken the click).
+void unmuteTheInputInTheAudioSetup (ChildApp& child, const XConnection& x, const MuteSwitchLayout& layout,
+                                    juce::Rectangle<int> window)
+{
+    const auto warning = layout.warning + window.getPosition();
+    const auto muteSwitch = layout.muteSwitch + window.getPosition();
+    const auto restAt = window.getPosition().translated (-1, -1);
+    const auto editorUnderTheSwitch = x.grab (muteSwitch);
+
+    x.click (warning.getCentre(), restAt);
+    ASSERT_TRUE (quorvex_test::pumpUntil ([&] { return x.grab (muteSwitch) != editorUnderTheSwitch || ! child.isRunning(); }))
+        << "the audio set-up did not open";
+
+    const auto warningBehindTheDialog = x.grab (warning);
+    x.click (muteSwitch.getCentre(), restAt);
+    ASSERT_TRUE (quorvex_test::pumpUntil ([&] { return x.grab (warning) != warningBehindTheDialog || ! child.isRunning(); }))
+        << "the mute switch did not turn off";
+    ASSERT_TRUE (child.isRunning()) << "the app " << child.describeEnd();
+}
+} // namespace
+
 // When the X server goes away before its clients (a desktop that ends it at log-out, a remote
 // display that drops, a server that crashes), the app keeps what a quit keeps: the edit made
-// with the mouse, the mute switch and the settings file, written before the process ends.
+// with the mouse, the mute switch and the settings file, written before the process ends;
+// also while the audio set-up is open, with the mute switch just turned off in it.
 TEST (StandaloneApp, ABrokenDisplayConnectionKeepsTheEdits)
 {
     const auto app = host_test::getStandaloneApp();
     ASSERT_TRUE (app.existsAsFile()) << app.getFullPathName();
     ASSERT_NE (std::getenv ("DISPLAY"), nullptr) << "needs an X display: run under xvfb-run";
-    const auto knob = findDriveKnobInAFreshWindow(); // on the test's own display, of the same size
+    // Laid out on the test's own display, of the same size as the app's.
+    const auto knob = findDriveKnobInAFreshWindow();
     ASSERT_FALSE (knob.dial.isEmpty());
+    const auto muteLayout = findMuteSwitchInAFreshWindow();
+    ASSERT_FALSE (muteLayout.muteSwitch.isEmpty()) << "no mute switch in the audio set-up";
 
     const struct
     {
         int serverSignal;
+        bool unmuteInTheAudioSetup;
         const char* name;
-    } cases[] = { { SIGTERM, "server ended (SIGTERM)" }, { SIGKILL, "server killed (SIGKILL)" } };
+    } cases[] = { { SIGTERM, false, "server ended (SIGTERM)" },
+                  { SIGKILL, false, "server killed (SIGKILL)" },
+                  { SIGTERM, true, "server ended with the audio set-up open, the input unmuted" } };
 
     for (const auto& c : cases)
     {
@@ -721,11 +805,18 @@ TEST (StandaloneApp, ABrokenDisplayConnectionKeepsTheEdits)
             const XConnection x (server.name);
             ASSERT_TRUE (x.isOpen());
             ASSERT_NO_FATAL_FAILURE (turnTheDriveUp (child, x, knob, window));
+
+            if (c.unmuteInTheAudioSetup)
+                ASSERT_NO_FATAL_FAILURE (unmuteTheInputInTheAudioSetup (child, x, muteLayout, window));
         }
 
         server.stop (c.serverSignal);
         ASSERT_TRUE (child.waitForExit()) << "the app kept running without its display";
         EXPECT_TRUE (child.exitedByItself()) << child.describeEnd() << "\n" << log.loadFileAsString();
         checkStoredTheEdit (settingsFileIn (home));
+
+        const auto settings = readSettings (settingsFileIn (home));
+        EXPECT_EQ (settings->getBoolValue ("shouldMuteInput", ! c.unmuteInTheAudioSetup), ! c.unmuteInTheAudioSetup)
+            << "the mute switch stored is not the one the app showed";
     }
 }
