@@ -152,9 +152,11 @@ private:
     // log-out, a remote display dropped), Xlib calls its IO error handler and then ends the
     // process. The app's handler, put in front of the framework's, stores what a quit stores
     // first. It runs on the message thread, the only one that talks to the X server here,
-    // inside the X call that found the break, with Xlib's display lock taken: so the store
-    // makes no X call, needs no message loop and waits for no other thread (the locks it
-    // takes are the message thread's own re-entrant ones).
+    // inside the X call that found the break, where Xlib may hold the display's lock and the
+    // message loop is not running: so the store makes no X call, posts nothing and waits for
+    // no other thread. The locks it takes (the parameter tree's, the preset uid's, the
+    // settings') are re-entrant, so the message thread may already hold them, and no other
+    // thread holds them across an X call.
     class DisplayLoss
     {
     public:
