@@ -46,13 +46,10 @@ StndlPluginHolder::StndlPluginHolder (std::unique_ptr<juce::AudioProcessor> proc
 StndlPluginHolder::~StndlPluginHolder()
 {
     muteInput.removeListener (this);
-    savePluginState();
+    saveState();
 
     if (audioDeviceOpened)
-    {
-        saveAudioDeviceState();
         shutDownAudioDevices();
-    }
 
     player.setProcessor (nullptr);
     processor.reset();
@@ -90,6 +87,14 @@ void StndlPluginHolder::valueChanged (juce::Value& value)
 }
 
 //==============================================================================
+void StndlPluginHolder::saveState()
+{
+    savePluginState();
+
+    if (audioDeviceOpened)
+        saveAudioDeviceState();
+}
+
 void StndlPluginHolder::savePluginState()
 {
     if (settings == nullptr || processor == nullptr)

@@ -68,6 +68,11 @@ public:
     // configuration, overridden by the default layouts of the processor's main buses.
     std::pair<int, int> getMaxAudioChannels() const;
 
+    // Stores what a quit keeps: the plug-in's state and, once the device is open, the device
+    // set-up and the mute switch. Touches neither the display nor the device, so it also serves
+    // when the display connection has broken.
+    void saveState();
+
     void savePluginState();
     void reloadPluginState();
     void saveAudioDeviceState();

@@ -7,6 +7,7 @@
 #include "cmn_ParamRotaryKnob.h"
 #include "cmn_PluginControlPanel.h"
 #include "cmn_PluginEditor.h"
+#include "cmn_PluginToolbar.h"
 #include "cmn_StndlPluginClientWnd.h"
 #include "cmn_StndlPluginHolder.h"
 #include "cmn_StndlPluginMainWnd.h"
@@ -37,17 +38,31 @@ constexpr auto deadlineMs = quorvex_test::generousDeadlineMs;
 const juce::String appTitle { "Quorvex" };
 
 // The app as a child process with its output in a log file, on the given X display (the
-// test's own when empty); killed if a test leaves it running.
+// test's own when empty), started through `launcher` when one is given (a program that execs
+// the app, such as nohup); killed if a test leaves it running. The quit signals start at their
+// default actions, whatever the test process has, so that only a launcher ignores them.
 class ChildApp
 {
 public:
-    ChildApp (const juce::File& app, const juce::File& logFile, const juce::String& display = {})
+    ChildApp (const juce::File& app, const juce::File& logFile, const juce::String& display = {},
+              const juce::StringArray& launcher = {})
     {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init (&actions);
         posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, logFile.getFullPathName().toRawUTF8(),
                                           O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_adddup2 (&actions, STDOUT_FILENO, STDERR_FILENO);
+
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init (&attributes);
+        sigset_t quitSignals;
+        sigemptyset (&quitSignals);
+
+        for (const auto signal : { SIGINT, SIGTERM, SIGHUP })
+            sigaddset (&quitSignals, signal);
+
+        posix_spawnattr_setsigdefault (&attributes, &quitSignals);
+        posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGDEF);
 
         std::vector<std::string> environment;
 
@@ -65,9 +80,24 @@ public:
 
         envp.push_back (nullptr);
 
-        const auto path = app.getFullPathName();
-        char* argv[] = { const_cast<char*> (path.toRawUTF8()), nullptr };
-        started = posix_spawn (&pid, path.toRawUTF8(), &actions, nullptr, argv, envp.data()) == 0;
+        std::vector<std::string> arguments;
+
+        for (const auto& word : launcher)
+            arguments.push_back (word.toStdString());
+
+        arguments.push_back (app.getFullPathName().toStdString());
+        std::vector<char*> argv;
+
+        for (auto& argument : arguments)
+            argv.push_back (argument.data());
+
+        argv.push_back (nullptr);
+
+        // A launcher is looked up on PATH; it execs the app, which keeps the launcher's process id.
+        started = (launcher.isEmpty() ? posix_spawn (&pid, argv[0], &actions, &attributes, argv.data(), envp.data())
+                                      : posix_spawnp (&pid, argv[0], &actions, &attributes, argv.data(), envp.data()))
+                  == 0;
+        posix_spawnattr_destroy (&attributes);
         posix_spawn_file_actions_destroy (&actions);
     }
 
@@ -95,6 +125,9 @@ public:
     bool waitForExit() { return quorvex_test::pumpUntil ([this] { return ! isRunning(); }); }
 
     bool exitedNormally() const { return exited && WIFEXITED (status) && WEXITSTATUS (status) == 0; }
+
+    // Ended through exit(), with any status, rather than killed by a signal.
+    bool exitedByItself() const { return exited && WIFEXITED (status); }
 
     juce::String describeEnd() const
     {
@@ -150,12 +183,16 @@ public:
         close (fds[0]);
     }
 
-    ~PrivateXServer()
+    ~PrivateXServer() { stop (SIGTERM); }
+
+    // Ends the server with `signal` and waits until it has gone.
+    void stop (int signal)
     {
         if (pid != 0)
         {
-            kill (pid, SIGTERM);
+            kill (pid, signal);
             waitpid (pid, nullptr, 0);
+            pid = 0;
         }
     }
 
@@ -246,6 +283,8 @@ public:
         XTestFakeMotionEvent (display, -1, restAt.x, restAt.y, CurrentTime);
         XSync (display, 0);
     }
+
+    void click (juce::Point<int> at, juce::Point<int> restAt) const { drag (at, at, restAt); }
 
 private:
     Display* display;
@@ -383,6 +422,56 @@ DriveKnobLayout findDriveKnobInAFreshWindow()
     return {};
 }
 
+// Where the app's window shows the toolbar's input-muted warning (shown while the input is
+// muted; a click on it opens the audio set-up) and, in that set-up, the mute switch: the same
+// window and dialog built here over a holder that opens the audio device as the app does.
+struct MuteSwitchLayout
+{
+    juce::Rectangle<int> warning, muteSwitch;
+};
+
+template <typename ComponentType>
+ComponentType* findDescendant (juce::Component& parent)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* found = dynamic_cast<ComponentType*> (child))
+            return found;
+
+        if (auto* found = findDescendant<ComponentType> (*child))
+            return found;
+    }
+
+    return nullptr;
+}
+
+MuteSwitchLayout findMuteSwitchInAFreshWindow()
+{
+    cmn::StndlPluginHolder holder (cmn::StndlPluginHolder::createStandaloneProcessor(), nullptr);
+    MuteSwitchLayout layout;
+
+    {
+        cmn::StndlPluginMainWnd window (holder);
+        auto* client = window.getClientWnd();
+        auto* editor = dynamic_cast<cmn::PluginEditor*> (client->getEditor());
+        auto& warning = *editor->toolbar->inputMutedButton;
+
+        holder.showAudioSettingsDialog (client);
+        quorvex_test::runPostedCalls(); // the content lays itself out again once the selector has its rows
+
+        if (auto* settings = findDescendant<cmn::StndlPluginHolder::SettingsComponent> (*client);
+            settings != nullptr && warning.isVisible() && settings->shouldMuteButton.isVisible())
+            layout = { window.getLocalArea (&warning, warning.getLocalBounds()),
+                       window.getLocalArea (&settings->shouldMuteButton, settings->shouldMuteButton.getLocalBounds()) };
+
+        // The dialog goes (later, from the modal manager) before the holder it shows does.
+        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+        quorvex_test::pumpUntil ([client] { return findDescendant<cmn::StndlPluginHolder::SettingsComponent> (*client) == nullptr; });
+    }
+
+    return layout;
+}
+
 bool showsText (const std::vector<unsigned long>& pixels)
 {
     return std::any_of (pixels.begin(), pixels.end(), [&] (auto p) { return p != pixels.front(); });
@@ -418,54 +507,119 @@ TEST (StandaloneApp, StartsShowsItsWindowAndQuitsCleanly)
 
 namespace
 {
-// Starts the app in an empty home, turns the drive knob up with the mouse and ends the app
-// with `signal`; then starts it again and ends it at once, which saves what it came up with.
-void checkQuitSignalKeepsTheEdit (int signal, const XConnection& x, const DriveKnobLayout& knob)
+// Turns the drive knob of the app's window up with the mouse and waits until the knob's text
+// box shows the new value, or the app has ended (which the caller checks).
+void turnTheDriveUp (ChildApp& child, const XConnection& x, const DriveKnobLayout& knob, juce::Rectangle<int> window)
+{
+    const auto textBox = knob.textBox + window.getPosition();
+    std::vector<unsigned long> before;
+    ASSERT_TRUE (quorvex_test::pumpUntil ([&] { before = x.grab (textBox); return showsText (before) || ! child.isRunning(); }))
+        << "the knob's value never showed";
+    ASSERT_TRUE (child.isRunning()) << "the app " << child.describeEnd();
+
+    const auto dial = knob.dial.getCentre() + window.getPosition();
+    x.drag (dial, dial.translated (0, -100), window.getPosition().translated (-1, -1));
+    ASSERT_TRUE (quorvex_test::pumpUntil ([&] { return x.grab (textBox) != before || ! child.isRunning(); }))
+        << "the drag did not reach the knob";
+    ASSERT_TRUE (child.isRunning()) << "the app " << child.describeEnd();
+}
+
+// The quit-time settings in `settingsFile` hold a drive turned up from the first state and
+// the mute switch; returns the saved drive.
+float checkStoredTheEdit (const juce::File& settingsFile)
+{
+    const auto firstDrive = driveOf (*makeProcessor());
+
+    if (! settingsFile.existsAsFile())
+    {
+        ADD_FAILURE() << "no settings were written";
+        return firstDrive;
+    }
+
+    const auto settings = readSettings (settingsFile);
+    const auto saved = restoreSavedState (*settings);
+
+    if (saved == nullptr)
+    {
+        ADD_FAILURE() << "the settings hold no plug-in state";
+        return firstDrive;
+    }
+
+    EXPECT_GT (driveOf (*saved), firstDrive) << "the edit is not in the saved state";
+    EXPECT_TRUE (settings->containsKey ("shouldMuteInput")) << "the mute switch was not saved";
+    return driveOf (*saved);
+}
+
+// A signal's action in a running process as the kernel reports it (/proc/<pid>/status):
+// "ignored", "handled" or "default".
+std::string readSignalAction (pid_t pid, int signal)
+{
+    const auto status = juce::File ("/proc/" + juce::String (pid) + "/status").loadFileAsString();
+    const auto maskOf = [&] (const char* field)
+    {
+        return (juce::uint64) status.fromFirstOccurrenceOf (field, false, false).trim().upToFirstOccurrenceOf ("\n", false, false).getHexValue64();
+    };
+    const auto bit = (juce::uint64) 1 << (signal - 1);
+
+    if ((maskOf ("SigIgn:") & bit) != 0)
+        return "ignored";
+
+    return (maskOf ("SigCgt:") & bit) != 0 ? "handled" : "default";
+}
+
+// How the app is started and ended: through a launcher that makes it ignore some signals,
+// which are then sent and must leave it running, and the quit signal that ends it.
+struct QuitCase
+{
+    const char* name;
+    juce::StringArray launcher;
+    std::vector<int> ignoredSignals;
+    int quitSignal;
+};
+
+// Starts the app in an empty home, turns the drive knob up with the mouse, sends the signals
+// it was started with ignored and ends it with the quit signal; then starts it again and
+// ends it at once, which saves what it came up with.
+void checkQuitSignalKeepsTheEdit (const QuitCase& c, const XConnection& x, const DriveKnobLayout& knob)
 {
     const auto app = host_test::getStandaloneApp();
     const host_test::ScopedTemporaryHome home; // empty: the app starts with no settings
     const auto log = home.folder.getChildFile ("standalone.log");
     const auto settingsFile = settingsFileIn (home);
-    const auto firstDrive = driveOf (*makeProcessor());
     float savedDrive = 0.0f;
 
     {
-        ChildApp child (app, log);
+        ChildApp child (app, log, {}, c.launcher);
         ASSERT_TRUE (child.started);
         const auto window = waitForTheWindow (child);
         ASSERT_FALSE (window.isEmpty()) << "no window; the app " << child.describeEnd() << ":\n" << log.loadFileAsString();
 
-        // The knob's text box shows the new value once the app has taken the drag.
-        const auto textBox = knob.textBox + window.getPosition();
-        std::vector<unsigned long> before;
-        ASSERT_TRUE (quorvex_test::pumpUntil ([&] { before = x.grab (textBox); return showsText (before); }))
-            << "the knob's value never showed";
+        // The window shows once the app has set up its signal handling.
+        for (const auto signal : c.ignoredSignals)
+            EXPECT_EQ (readSignalAction (child.pid, signal), "ignored")
+                << "signal " << signal << " ignored at start is no longer ignored";
 
-        const auto dial = knob.dial.getCentre() + window.getPosition();
-        x.drag (dial, dial.translated (0, -100), window.getPosition().translated (-1, -1));
-        ASSERT_TRUE (quorvex_test::pumpUntil ([&] { return x.grab (textBox) != before; }))
-            << "the drag did not reach the knob";
+        EXPECT_EQ (readSignalAction (child.pid, c.quitSignal), "handled")
+            << "the quit signal " << c.quitSignal << " has no handler";
 
-        kill (child.pid, signal);
+        for (const auto signal : c.ignoredSignals)
+            kill (child.pid, signal);
+
+        ASSERT_NO_FATAL_FAILURE (turnTheDriveUp (child, x, knob, window)) << "after the signals ignored at start";
+        ASSERT_EQ (findViewableWindows (appTitle, child.pid).size(), 1u) << "a signal ignored at start closed the window";
+
+        kill (child.pid, c.quitSignal);
         ASSERT_TRUE (child.waitForExit()) << "the app did not quit";
         EXPECT_TRUE (child.exitedNormally()) << child.describeEnd() << "\n" << log.loadFileAsString();
     }
 
-    ASSERT_TRUE (settingsFile.existsAsFile()) << "no settings were written";
-    {
-        const auto settings = readSettings (settingsFile);
-        const auto saved = restoreSavedState (*settings);
-        ASSERT_NE (saved, nullptr) << "the settings hold no plug-in state";
-        savedDrive = driveOf (*saved);
-        EXPECT_GT (savedDrive, firstDrive) << "the edit is not in the saved state";
-        EXPECT_TRUE (settings->containsKey ("shouldMuteInput")) << "the mute switch was not saved";
-    }
+    savedDrive = checkStoredTheEdit (settingsFile);
 
     {
-        ChildApp child (app, log);
+        ChildApp child (app, log, {}, c.launcher);
         ASSERT_TRUE (child.started);
         ASSERT_FALSE (waitForTheWindow (child).isEmpty()) << "no window on the second start";
-        kill (child.pid, signal);
+        kill (child.pid, c.quitSignal);
         ASSERT_TRUE (child.waitForExit()) << "the app did not quit";
         EXPECT_TRUE (child.exitedNormally()) << child.describeEnd() << "\n" << log.loadFileAsString();
     }
@@ -474,12 +628,8 @@ void checkQuitSignalKeepsTheEdit (int signal, const XConnection& x, const DriveK
     ASSERT_NE (again, nullptr);
     EXPECT_FLOAT_EQ (driveOf (*again), savedDrive) << "the second start did not come up with the saved state";
 }
-} // namespace
 
-// A desktop ends its programs with SIGTERM at log-out and shut-down, a closing terminal
-// with SIGHUP: each ends the app as an interrupt does, so an edit made with the mouse is in
-// its settings and the next start comes up with it.
-TEST (StandaloneApp, EveryQuitSignalKeepsTheEditsForTheNextStart)
+void checkQuitCases (const std::vector<QuitCase>& cases)
 {
     ASSERT_NE (std::getenv ("DISPLAY"), nullptr) << "needs an X display: run under xvfb-run";
     ASSERT_TRUE (host_test::getStandaloneApp().existsAsFile()) << host_test::getStandaloneApp().getFullPathName();
@@ -489,17 +639,33 @@ TEST (StandaloneApp, EveryQuitSignalKeepsTheEditsForTheNextStart)
     const auto knob = findDriveKnobInAFreshWindow();
     ASSERT_FALSE (knob.dial.isEmpty());
 
-    const struct
-    {
-        int signal;
-        const char* name;
-    } cases[] = { { SIGTERM, "SIGTERM" }, { SIGHUP, "SIGHUP" }, { SIGINT, "SIGINT" } };
-
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        checkQuitSignalKeepsTheEdit (c.signal, x, knob);
+        checkQuitSignalKeepsTheEdit (c, x, knob);
     }
+}
+} // namespace
+
+// A desktop ends its programs with SIGTERM at log-out and shut-down, a closing terminal
+// with SIGHUP: each ends the app as an interrupt does, so an edit made with the mouse is in
+// its settings and the next start comes up with it.
+TEST (StandaloneApp, EveryQuitSignalKeepsTheEditsForTheNextStart)
+{
+    checkQuitCases ({ { "SIGTERM", {}, {}, SIGTERM }, { "SIGHUP", {}, {}, SIGHUP }, { "SIGINT", {}, {}, SIGINT } });
+}
+
+// Started with nohup, or by any launcher that ignores a signal, the app leaves that signal
+// ignored: it survives the terminal that closes, the interrupt or the termination it was
+// asked to survive, and the signals it was not asked to survive still end it in order.
+TEST (StandaloneApp, ASignalIgnoredAtStartStaysIgnored)
+{
+    checkQuitCases ({
+        { "nohup, then SIGTERM", { "nohup" }, { SIGHUP }, SIGTERM },
+        { "nohup, then SIGINT", { "nohup" }, { SIGHUP }, SIGINT },
+        { "interrupt and hang-up ignored, then SIGTERM", { "env", "--ignore-signal=INT,HUP" }, { SIGINT, SIGHUP }, SIGTERM },
+        { "termination ignored, then SIGHUP", { "env", "--ignore-signal=TERM" }, { SIGTERM }, SIGHUP },
+    });
 }
 
 // An editor size stored on a large monitor, opened on a smaller screen: the window opens
@@ -711,5 +877,87 @@ TEST (StandaloneApp, OpensInsideTheDesktopsWorkAreaAndTellsTheWindowManagerItsMi
 
         kill (child.pid, SIGINT);
         ASSERT_TRUE (child.waitForExit()) << "the app did not quit";
+    }
+}
+
+namespace
+{
+// With the input muted, opens the audio set-up from the toolbar's warning and turns the mute
+// switch off with the mouse; waits until the warning has gone (the app has taken the click).
+void unmuteTheInputInTheAudioSetup (ChildApp& child, const XConnection& x, const MuteSwitchLayout& layout,
+                                    juce::Rectangle<int> window)
+{
+    const auto warning = layout.warning + window.getPosition();
+    const auto muteSwitch = layout.muteSwitch + window.getPosition();
+    const auto restAt = window.getPosition().translated (-1, -1);
+    const auto editorUnderTheSwitch = x.grab (muteSwitch);
+
+    x.click (warning.getCentre(), restAt);
+    ASSERT_TRUE (quorvex_test::pumpUntil ([&] { return x.grab (muteSwitch) != editorUnderTheSwitch || ! child.isRunning(); }))
+        << "the audio set-up did not open";
+
+    const auto warningBehindTheDialog = x.grab (warning);
+    x.click (muteSwitch.getCentre(), restAt);
+    ASSERT_TRUE (quorvex_test::pumpUntil ([&] { return x.grab (warning) != warningBehindTheDialog || ! child.isRunning(); }))
+        << "the mute switch did not turn off";
+    ASSERT_TRUE (child.isRunning()) << "the app " << child.describeEnd();
+}
+} // namespace
+
+// When the X server goes away before its clients (a desktop that ends it at log-out, a remote
+// display that drops, a server that crashes), the app keeps what a quit keeps: the edit made
+// with the mouse, the mute switch and the settings file, written before the process ends;
+// also while the audio set-up is open, with the mute switch just turned off in it.
+TEST (StandaloneApp, ABrokenDisplayConnectionKeepsTheEdits)
+{
+    const auto app = host_test::getStandaloneApp();
+    ASSERT_TRUE (app.existsAsFile()) << app.getFullPathName();
+    ASSERT_NE (std::getenv ("DISPLAY"), nullptr) << "needs an X display: run under xvfb-run";
+    // Laid out on the test's own display, of the same size as the app's.
+    const auto knob = findDriveKnobInAFreshWindow();
+    ASSERT_FALSE (knob.dial.isEmpty());
+    const auto muteLayout = findMuteSwitchInAFreshWindow();
+    ASSERT_FALSE (muteLayout.muteSwitch.isEmpty()) << "no mute switch in the audio set-up";
+
+    const struct
+    {
+        int serverSignal;
+        bool unmuteInTheAudioSetup;
+        const char* name;
+    } cases[] = { { SIGTERM, false, "server ended (SIGTERM)" },
+                  { SIGKILL, false, "server killed (SIGKILL)" },
+                  { SIGTERM, true, "server ended with the audio set-up open, the input unmuted" } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        PrivateXServer server (1280, 800);
+        ASSERT_TRUE (server.name.isNotEmpty()) << "Xvfb did not start";
+
+        const host_test::ScopedTemporaryHome home; // empty: the app starts with no settings
+        const auto log = home.folder.getChildFile ("standalone.log");
+        ChildApp child (app, log, server.name);
+        ASSERT_TRUE (child.started);
+        const auto window = waitForTheWindow (child, server.name);
+        ASSERT_FALSE (window.isEmpty()) << "no window; the app " << child.describeEnd() << ":\n" << log.loadFileAsString();
+
+        {
+            // The test's own connection to the server closes before the server goes.
+            const XConnection x (server.name);
+            ASSERT_TRUE (x.isOpen());
+            ASSERT_NO_FATAL_FAILURE (turnTheDriveUp (child, x, knob, window));
+
+            if (c.unmuteInTheAudioSetup)
+                ASSERT_NO_FATAL_FAILURE (unmuteTheInputInTheAudioSetup (child, x, muteLayout, window));
+        }
+
+        server.stop (c.serverSignal);
+        ASSERT_TRUE (child.waitForExit()) << "the app kept running without its display";
+        EXPECT_TRUE (child.exitedByItself()) << child.describeEnd() << "\n" << log.loadFileAsString();
+        checkStoredTheEdit (settingsFileIn (home));
+
+        const auto settings = readSettings (settingsFileIn (home));
+        EXPECT_EQ (settings->getBoolValue ("shouldMuteInput", ! c.unmuteInTheAudioSetup), ! c.unmuteInTheAudioSetup)
+            << "the mute switch stored is not the one the app showed";
     }
 }
