@@ -658,18 +658,6 @@ struct ScopedUmask
     ~ScopedUmask() { ::umask (previous); }
     mode_t previous;
 };
-
-// The names under a folder, hidden ones included, relative to it.
-juce::StringArray namesUnder (const juce::File& top)
-{
-    juce::StringArray names;
-
-    for (const auto& entry : juce::RangedDirectoryIterator (top, true, "*", juce::File::findFilesAndDirectories))
-        names.add (entry.getFile().getRelativePathFrom (top));
-
-    names.sort (false);
-    return names;
-}
 } // namespace
 
 // A save replaces a preset file's bytes and nothing around them: the file keeps the permission
@@ -748,7 +736,7 @@ TEST_F (PresetFileTest, ASaveKeepsThePermissionBitsAndNeverReplacesAFileWithoutW
             if (! agreedReplace)
                 EXPECT_EQ (current (*manager).hasChanges, ! c.replaced) << "the \"*\" stays exactly when nothing was saved";
 
-            EXPECT_EQ (namesUnder (file.getParentDirectory()), juce::StringArray ("Bass.qvrx_preset")) << "nothing left beside it";
+            EXPECT_EQ (everythingUnder (file.getParentDirectory(), false), juce::StringArray ("Bass.qvrx_preset")) << "nothing left beside it";
         }
     }
 }
@@ -791,7 +779,7 @@ TEST_F (PresetFileTest, SaveOverALinkedPresetWritesTheLinkedFileAndKeepsTheLink)
         link.getParentDirectory().createDirectory();
         c.makeLinks();
         const auto linkText = fs::read_symlink (pathOf (link)).string();
-        const auto namesBefore = namesUnder (home.home);
+        const auto namesBefore = everythingUnder (home.home, false);
 
         auto manager = makeManager();
         Manager::PresetInfo listed;
@@ -810,7 +798,7 @@ TEST_F (PresetFileTest, SaveOverALinkedPresetWritesTheLinkedFileAndKeepsTheLink)
         EXPECT_EQ (stored->getStringAttribute ("uid"), uidFor (1));
         EXPECT_EQ (permissionBitsOf (synced), "0640");
         EXPECT_FALSE (current (*manager).hasChanges);
-        EXPECT_EQ (namesUnder (home.home), namesBefore) << "no file left or added anywhere";
+        EXPECT_EQ (everythingUnder (home.home, false), namesBefore) << "no file left or added anywhere";
         EXPECT_TRUE (alerts.errors.isEmpty()) << alerts.errors.joinIntoString ("; ");
     }
 }
@@ -848,7 +836,7 @@ TEST_F (PresetFileTest, ANewPresetLeavesALinkThatLeadsNowhereAlone)
         EXPECT_EQ (current (*manager).file, link.getSiblingFile ("Bass(2).qvrx_preset"));
         EXPECT_TRUE (fs::is_symlink (link.getFullPathName().toStdString()));
         EXPECT_FALSE (gone.exists()) << "nothing was written where the link leads";
-        EXPECT_EQ (namesUnder (link.getParentDirectory()), juce::StringArray ({ "Bass(2).qvrx_preset", "Bass.qvrx_preset" }));
+        EXPECT_EQ (everythingUnder (link.getParentDirectory(), false), juce::StringArray ({ "Bass(2).qvrx_preset", "Bass.qvrx_preset" }));
         EXPECT_TRUE (alerts.errors.isEmpty()) << alerts.errors.joinIntoString ("; ");
     }
 }
