@@ -376,6 +376,18 @@ std::unique_ptr<cmn::PluginProcessor> makeProcessor()
 
 constexpr const char* pluginStateKey = "filterState";
 
+// Settings from which the app starts with an editor size stored in its plug-in state.
+bool storeEditorSizeInSettings (const juce::File& settingsFile, int width, int height)
+{
+    auto processor = makeProcessor();
+    processor->setEditorSize (width, height);
+    juce::MemoryBlock data;
+    processor->getStateInformation (data);
+    auto settings = readSettings (settingsFile);
+    settings->setValue (pluginStateKey, data.toBase64Encoding());
+    return settings->save();
+}
+
 // A processor holding the plug-in state the settings keep, or none when they keep none.
 std::unique_ptr<cmn::PluginProcessor> restoreSavedState (const juce::PropertiesFile& settings)
 {
@@ -717,15 +729,7 @@ TEST (StandaloneApp, OpensItsWindowInsideASmallerScreenAndKeepsTheStoredSize)
         const auto log = home.folder.getChildFile ("standalone.log");
         const auto settingsFile = settingsFileIn (home);
 
-        {
-            auto processor = makeProcessor();
-            processor->setEditorSize (c.storedWidth, c.storedHeight);
-            juce::MemoryBlock data;
-            processor->getStateInformation (data);
-            auto settings = readSettings (settingsFile);
-            settings->setValue (pluginStateKey, data.toBase64Encoding());
-            ASSERT_TRUE (settings->save());
-        }
+        ASSERT_TRUE (storeEditorSizeInSettings (settingsFile, c.storedWidth, c.storedHeight));
 
         {
             ChildApp child (app, log, server.name);
@@ -836,15 +840,7 @@ TEST (StandaloneApp, OpensInsideTheDesktopsWorkAreaAndTellsTheWindowManagerItsMi
 
         const host_test::ScopedTemporaryHome home;
         const auto log = home.folder.getChildFile ("standalone.log");
-        {
-            auto processor = makeProcessor();
-            processor->setEditorSize (c.storedWidth, c.storedHeight);
-            juce::MemoryBlock data;
-            processor->getStateInformation (data);
-            auto settings = readSettings (settingsFileIn (home));
-            settings->setValue (pluginStateKey, data.toBase64Encoding());
-            ASSERT_TRUE (settings->save());
-        }
+        ASSERT_TRUE (storeEditorSizeInSettings (settingsFileIn (home), c.storedWidth, c.storedHeight));
 
         ChildApp child (app, log, server.name);
         ASSERT_TRUE (child.started);

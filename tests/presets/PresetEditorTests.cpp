@@ -141,14 +141,6 @@ protected:
     std::unique_ptr<cmn::PluginEditor> editor;
 };
 
-// Three presets: A (factory), User/B and User/C, all parameters stored.
-void writeThreePresets (const juce::File& folder)
-{
-    writePresetFile (folder.getChildFile ("Factory/A.qvrx_preset"), uidFor (1), "A", allParameters ({ { "drive", 0.1 } }));
-    writePresetFile (folder.getChildFile ("User/B.qvrx_preset"), uidFor (2), "B", allParameters ({ { "drive", 0.2 } }));
-    writePresetFile (folder.getChildFile ("User/C.qvrx_preset"), uidFor (3), "C", allParameters ({ { "drive", 0.3 } }));
-}
-
 int itemIdOf (Manager& manager, const juce::String& uid)
 {
     Manager::PresetInfo info;

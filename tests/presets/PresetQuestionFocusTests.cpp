@@ -62,9 +62,7 @@ class PresetQuestionFocus : public ::testing::Test
 public:
     void SetUp() override
     {
-        writePresetFile (folder().getChildFile ("Factory/A.qvrx_preset"), uidFor (1), "A", allParameters ({ { "drive", 0.1 } }));
-        writePresetFile (folder().getChildFile ("User/B.qvrx_preset"), uidFor (2), "B", allParameters ({ { "drive", 0.2 } }));
-        writePresetFile (folder().getChildFile ("User/C.qvrx_preset"), uidFor (3), "C", allParameters ({ { "drive", 0.3 } }));
+        writeThreePresets (folder());
 
         editor.reset (dynamic_cast<cmn::PluginEditor*> (processor.createEditor()));
         ASSERT_NE (editor, nullptr);

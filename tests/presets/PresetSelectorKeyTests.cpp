@@ -24,9 +24,7 @@ class PresetSelectorKeys : public ::testing::Test
 protected:
     void SetUp() override
     {
-        writePresetFile (folder().getChildFile ("Factory/A.qvrx_preset"), uidFor (1), "A", allParameters ({ { "drive", 0.1 } }));
-        writePresetFile (folder().getChildFile ("User/B.qvrx_preset"), uidFor (2), "B", allParameters ({ { "drive", 0.2 } }));
-        writePresetFile (folder().getChildFile ("User/C.qvrx_preset"), uidFor (3), "C", allParameters ({ { "drive", 0.3 } }));
+        writeThreePresets (folder());
         openEditor();
     }
 

@@ -138,6 +138,15 @@ inline juce::String uidFor (int n)
     return "{00000000-0000-0000-0000-" + juce::String (n).paddedLeft ('0', 12) + "}";
 }
 
+// Presets A (under "Factory"), B and C (under "User") in `presetsFolder`, with drive 0.1, 0.2
+// and 0.3 and the uids 1, 2 and 3: with the default preset, four entries to step through.
+inline void writeThreePresets (const juce::File& presetsFolder)
+{
+    writePresetFile (presetsFolder.getChildFile ("Factory/A.qvrx_preset"), uidFor (1), "A", allParameters ({ { "drive", 0.1 } }));
+    writePresetFile (presetsFolder.getChildFile ("User/B.qvrx_preset"), uidFor (2), "B", allParameters ({ { "drive", 0.2 } }));
+    writePresetFile (presetsFolder.getChildFile ("User/C.qvrx_preset"), uidFor (3), "C", allParameters ({ { "drive", 0.3 } }));
+}
+
 // The preset tree in document order: "name#itemId" for presets, "[folder" ... "]" for folders.
 inline juce::String describeTree (const juce::XmlElement& parent)
 {
