@@ -2,7 +2,9 @@
 
 #include "QuorvexProcessor.h"
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 namespace quorvex_test
 {
@@ -117,5 +119,29 @@ inline bool bitIdentical (const juce::AudioBuffer<float>& a, const juce::AudioBu
             return false;
 
     return true;
+}
+// A host saving and restoring its project on a thread of its own: it saves the state 400
+// times, hands each saved block's "otherState" to `inspect` and restores every third block;
+// `done` is set when it has finished. Joined by the caller.
+inline std::thread startHostSavingAndRestoring (cmn::PluginProcessor& processor, std::atomic<bool>& done,
+                                                std::function<void (const juce::XmlElement& otherState)> inspect)
+{
+    return std::thread ([&processor, &done, inspect = std::move (inspect)] {
+        juce::MemoryBlock block;
+
+        for (int i = 0; i < 400; ++i)
+        {
+            processor.getStateInformation (block);
+
+            if (auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize()))
+                if (auto* other = xml->getChildByName ("otherState"))
+                    inspect (*other);
+
+            if (i % 3 == 0)
+                processor.setStateInformation (block.getData(), (int) block.getSize());
+        }
+
+        done = true;
+    });
 }
 } // namespace quorvex_test

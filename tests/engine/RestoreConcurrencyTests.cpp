@@ -18,6 +18,7 @@
 #include <vector>
 
 using quorvex_test::EngineHarness;
+using quorvex_test::startHostSavingAndRestoring;
 using quorvex_test::pumpUntil;
 
 namespace
@@ -304,29 +305,11 @@ TEST (RestoreConcurrency, CurrentPresetUidAndFileStayOnePair)
     std::atomic<bool> hostDone { false };
     std::atomic<int> mixedBlocks { 0 }, blocksRead { 0 };
 
-    std::thread host ([&] {
-        juce::MemoryBlock block;
+    auto host = startHostSavingAndRestoring (h.processor, hostDone, [&] (const juce::XmlElement& other) {
+        ++blocksRead;
 
-        for (int i = 0; i < 400; ++i)
-        {
-            h.processor.getStateInformation (block);
-
-            if (auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize()))
-            {
-                if (auto* other = xml->getChildByName ("otherState"))
-                {
-                    ++blocksRead;
-
-                    if (! isSetPair ({ other->getStringAttribute ("preset_uid"), other->getStringAttribute ("preset_file") }))
-                        ++mixedBlocks;
-                }
-            }
-
-            if (i % 3 == 0)
-                h.processor.setStateInformation (block.getData(), (int) block.getSize());
-        }
-
-        hostDone = true;
+        if (! isSetPair ({ other.getStringAttribute ("preset_uid"), other.getStringAttribute ("preset_file") }))
+            ++mixedBlocks;
     });
 
     int mixedReads = 0;

@@ -15,6 +15,7 @@
 #include <vector>
 
 using quorvex_test::EngineHarness;
+using quorvex_test::startHostSavingAndRestoring;
 
 namespace
 {
@@ -257,23 +258,9 @@ TEST (StateConcurrency, PresetUidSurvivesHostSavesAndRestoresOnAnotherThread)
     std::atomic<bool> hostDone { false };
     std::atomic<int> foreignUids { 0 };
 
-    std::thread host ([&] {
-        juce::MemoryBlock block;
-
-        for (int i = 0; i < 400; ++i)
-        {
-            h.processor.getStateInformation (block);
-
-            if (auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize()))
-                if (auto* other = xml->getChildByName ("otherState"))
-                    if (! uids.contains (other->getStringAttribute ("preset_uid")))
-                        ++foreignUids;
-
-            if (i % 3 == 0)
-                h.processor.setStateInformation (block.getData(), (int) block.getSize());
-        }
-
-        hostDone = true;
+    auto host = startHostSavingAndRestoring (h.processor, hostDone, [&] (const juce::XmlElement& other) {
+        if (! uids.contains (other.getStringAttribute ("preset_uid")))
+            ++foreignUids;
     });
 
     for (int i = 0; ! hostDone; ++i)
