@@ -4,7 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstddef>
+#include <cstring>
 #include <regex>
+#include <string>
+#include <thread>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace
 {
@@ -48,6 +58,80 @@ juce::StringArray writableParameters (const juce::String& turtle)
 
     return ids;
 }
+
+// A stand-in X server on a free display number: it counts the clients that connect and
+// hangs up on each at once (Xlib then reports no display instead of waiting for an answer).
+// Xlib on Linux tries the abstract socket "@/tmp/.X11-unix/X<n>" first, so nothing is
+// written to the shared /tmp/.X11-unix folder.
+class DisplayThatCountsClients
+{
+public:
+    DisplayThatCountsClients()
+    {
+        for (int n = 600; n < 700 && listener < 0; ++n)
+        {
+            const int fd = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un address {};
+            address.sun_family = AF_UNIX;
+            const auto name = "/tmp/.X11-unix/X" + std::to_string (n);
+            std::memcpy (address.sun_path + 1, name.data(), name.size()); // abstract: leading NUL
+            const auto length = (socklen_t) (offsetof (sockaddr_un, sun_path) + 1 + name.size());
+
+            if (::bind (fd, reinterpret_cast<sockaddr*> (&address), length) == 0 && ::listen (fd, 16) == 0)
+            {
+                listener = fd;
+                number = n;
+            }
+            else
+            {
+                ::close (fd);
+            }
+        }
+
+        if (listener >= 0)
+            server = std::thread ([this] { serve(); });
+    }
+
+    ~DisplayThatCountsClients()
+    {
+        stop = true;
+
+        if (server.joinable())
+            server.join();
+
+        if (listener >= 0)
+            ::close (listener);
+    }
+
+    bool isListening() const { return listener >= 0; }
+    juce::String name() const { return ":" + juce::String (number); }
+    int clients() const { return connections.load(); }
+
+private:
+    void serve()
+    {
+        while (! stop)
+        {
+            pollfd waiting { listener, POLLIN, 0 };
+
+            if (::poll (&waiting, 1, 50) > 0)
+            {
+                const int client = ::accept4 (listener, nullptr, nullptr, SOCK_CLOEXEC);
+
+                if (client >= 0)
+                {
+                    ++connections;
+                    ::close (client);
+                }
+            }
+        }
+    }
+
+    int listener = -1, number = -1;
+    std::atomic<bool> stop { false };
+    std::atomic<int> connections { 0 };
+    std::thread server;
+};
 } // namespace
 
 TEST (Lv2Bundle, LilvFindsThePluginWithStereoAudioPorts)
@@ -152,4 +236,34 @@ TEST (Lv2Bundle, ValidatesAgainstTheLv2SpecsApartFromTheWrapperKnownIssues)
     }
 
     EXPECT_EQ (unexpected, 0);
+}
+
+// The build writes the bundle's turtle with a helper that loads the plug-in and creates its
+// editor; that must happen on a display of the step's own, never on the one the build was
+// started with (a test's X server that ends mid-step would end the build).
+TEST (Lv2Bundle, TheBuildsTurtleStepWritesTheBundleWithoutTheDisplayItWasStartedWith)
+{
+    DisplayThatCountsClients display;
+    ASSERT_TRUE (display.isListening());
+
+    const host_test::ScopedTemporaryHome home; // a fresh folder, removed afterwards
+    const auto folder = home.folder.getChildFile ("Quorvex.lv2");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto bundle = getLv2Bundle();
+    const auto library = folder.getChildFile ("libQuorvex.so");
+    ASSERT_TRUE (bundle.getChildFile ("libQuorvex.so").copyFileTo (library));
+
+    const auto step = host_test::runProcess ({ "env", "DISPLAY=" + display.name(), QUORVEX_LV2_MANIFEST_STEP,
+                                               library.getFullPathName() }, 120000);
+    ASSERT_TRUE (step.started);
+    EXPECT_EQ (step.exitCode, 0u) << step.output;
+    EXPECT_EQ (display.clients(), 0) << "the step connected to the display " << display.name() << " it was started with";
+
+    for (auto* turtle : { "manifest.ttl", "dsp.ttl", "ui.ttl" })
+    {
+        SCOPED_TRACE (turtle);
+        const auto written = folder.getChildFile (turtle);
+        ASSERT_TRUE (written.existsAsFile());
+        EXPECT_EQ (written.loadFileAsString(), bundle.getChildFile (turtle).loadFileAsString());
+    }
 }

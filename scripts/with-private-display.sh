@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs a command on an X display of its own (a fresh Xvfb), so GUI tests that run in
-# parallel never take each other's keyboard focus or windows.
+# Runs a command on an X display of its own (a fresh Xvfb): every test process, so GUI tests
+# that run in parallel never take each other's keyboard focus or windows, and the build's LV2
+# turtle step, so the build never depends on a display someone else runs.
 set -uo pipefail
 
 dir="$(mktemp -d)"
