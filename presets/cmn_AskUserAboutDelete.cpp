@@ -84,9 +84,16 @@ void PluginPresetManager::deletePreset (const juce::String& uid, const juce::Fil
     if (! findPresetInfo (uid, file, info) || ! info.isUser)
         return;
 
-    loadPresetState (info.itemId < lastItemId ? info.itemId + 1 : info.itemId - 1);
+    // The file goes first: a delete the system refuses (a read-only folder or file system) is
+    // told, and the preset stays current with its edits and its "*". The neighbour is loaded
+    // from the tree, which still lists it under its item id until the rescan.
+    if (! info.file.deleteFile())
+    {
+        getFileAlerts().showWriteError ("Delete error!", "Unable to delete file '" + info.file.getFileName() + "'");
+        return;
+    }
 
-    if (info.file.deleteFile())
-        scanAllPresets();
+    loadPresetState (info.itemId < lastItemId ? info.itemId + 1 : info.itemId - 1);
+    scanAllPresets();
 }
 } // namespace cmn

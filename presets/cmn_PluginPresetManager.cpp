@@ -98,16 +98,18 @@ juce::XmlElement* findElementByGuid (const juce::XmlElement& parent, const juce:
                                  { return e.getStringAttribute (PluginPresetManager::presetGuidAttr) == guid; });
 }
 
-juce::XmlElement* findElementByFile (const juce::XmlElement& parent, const juce::String& path)
-{
-    return findFirstElementWith (parent, PluginPresetManager::presetFileAttr, [&path] (const juce::XmlElement& e)
-                                 { return e.getStringAttribute (PluginPresetManager::presetFileAttr).equalsIgnoreCase (path); });
-}
-
 juce::File fileOf (const juce::XmlElement& element)
 {
     const auto& fileAttr = PluginPresetManager::presetFileAttr;
     return element.hasAttribute (fileAttr) ? juce::File (element.getStringAttribute (fileAttr)) : juce::File();
+}
+
+// Paths compared as the file system compares names (exactly on Linux): "BASS.qvrx_preset" there
+// is another file than "Bass.qvrx_preset".
+juce::XmlElement* findElementByFile (const juce::XmlElement& parent, const juce::File& file)
+{
+    return findFirstElementWith (parent, PluginPresetManager::presetFileAttr, [&file] (const juce::XmlElement& e)
+                                 { return fileOf (e) == file; });
 }
 
 // The listed preset with the uid whose file is `file`; when that file is not listed with the
@@ -160,19 +162,21 @@ juce::String leadingUtf8Bytes (const juce::String& text, int maximumBytes)
 }
 
 // The file name (without extension) made from a preset name: the characters the file
-// library calls illegal removed, a start that it would read as a path root ("~" is the home
-// folder) replaced, and short enough for the file system. A name that leaves nothing legal
-// still gets a file.
+// library calls illegal removed, and short enough for the file system. A name that leaves
+// nothing legal still gets a file.
 juce::String legalPresetFileName (const juce::String& presetName, int maximumBytes)
 {
     static const juce::String fallbackFileName { "preset" };
-    auto legal = juce::File::createLegalFileName (presetName).trim();
-
-    while (juce::File::isAbsolutePath (legal))
-        legal = "_" + legal.substring (1);
-
-    legal = leadingUtf8Bytes (legal, maximumBytes).trimEnd();
+    const auto legal = leadingUtf8Bytes (juce::File::createLegalFileName (presetName).trim(), maximumBytes).trimEnd();
     return legal.isEmpty() ? fallbackFileName : legal;
+}
+
+// The entry of a folder with the given name (one that holds no separator and is not "." or
+// ".."), taken as it stands: getChildFile would read a name beginning with "~" as the home
+// folder or another user's, and "/…" as a path of its own.
+juce::File entryOfFolder (const juce::File& folder, const juce::String& name)
+{
+    return juce::File (juce::File::addTrailingSeparator (folder.getFullPathName()) + name);
 }
 
 // A name split into the text to number and the number to count on from.
@@ -239,7 +243,7 @@ juce::File nonexistentPresetFile (const juce::File& folder, const juce::String& 
     const auto& extension = PluginPresetManager::presetFileExtension;
     const auto maximumBytes = maximumPresetFileStemBytes();
     const auto stem = legalPresetFileName (presetName, maximumBytes);
-    auto file = folder.getChildFile (stem + extension);
+    auto file = entryOfFolder (folder, stem + extension);
 
     if (! nameIsTaken (file))
         return file;
@@ -249,14 +253,14 @@ juce::File nonexistentPresetFile (const juce::File& folder, const juce::String& 
     while (number < std::numeric_limits<juce::int64>::max())
     {
         const auto suffix = "(" + juce::String (++number) + ")";
-        file = folder.getChildFile (leadingUtf8Bytes (base, maximumBytes - (int) suffix.getNumBytesAsUTF8()) + suffix
-                                    + extension);
+        file = entryOfFolder (folder, leadingUtf8Bytes (base, maximumBytes - (int) suffix.getNumBytesAsUTF8()) + suffix
+                                          + extension);
 
         if (! nameIsTaken (file))
             return file;
     }
 
-    return folder.getChildFile (juce::Uuid().toString() + extension);
+    return entryOfFolder (folder, juce::Uuid().toString() + extension);
 }
 
 // The bytes of a preset element as a whole document in the framework's default text form.
@@ -679,7 +683,7 @@ bool PluginPresetManager::findPresetInfo (const juce::File& file, PresetInfo& in
     if (! file.existsAsFile())
         return false;
 
-    if (auto* element = findElementByFile (parent != nullptr ? *parent : presetTree, file.getFullPathName()))
+    if (auto* element = findElementByFile (parent != nullptr ? *parent : presetTree, file))
     {
         fillPresetInfo (*element, info);
         return true;
@@ -739,12 +743,11 @@ juce::File PluginPresetManager::fileOfRecord (const juce::String& record) const
 
     for (const auto& part : juce::StringArray::fromTokens (record, "/", {}))
     {
-        // getChildFile would go up for "..", and take "/…" or "~…" (or "C:…") as a path of its own.
-        if (part.isEmpty() || part == "." || part == ".." || juce::File::isAbsolutePath (part)
-            || part.containsChar (juce::File::getSeparatorChar()))
+        // A part that would climb or name a path of its own; any other ("~Old" too) is a name.
+        if (part.isEmpty() || part == "." || part == ".." || part.containsChar (juce::File::getSeparatorChar()))
             return {};
 
-        file = file.getChildFile (part);
+        file = entryOfFolder (file, part);
     }
 
     return file;

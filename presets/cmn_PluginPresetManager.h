@@ -38,8 +38,8 @@ public:
         bool hasChanges = false;
     };
 
-    // The system alerts of preset writing: the question before an existing file is
-    // replaced and the write-error message. The build permits modal loops
+    // The system alerts of preset files: the question before an existing file is replaced
+    // and the error message of a write or delete that failed. The build permits modal loops
     // (JUCE_MODAL_LOOPS_PERMITTED=1), yet the question answers through a callback, so that
     // no nested message loop runs inside a host. Tests install their own alerts.
     class FileAlerts

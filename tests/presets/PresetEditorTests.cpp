@@ -638,6 +638,57 @@ TEST_F (PresetEditorTest, FailedSaveShowsTheErrorAndStaysOnTheChangedPreset)
     }
 }
 
+// A delete the system refuses (the "User" folder will not change) says so and leaves the user
+// where they were: the same preset with its changed values and its "*", its file in place.
+TEST_F (PresetEditorTest, FailedDeleteShowsTheErrorAndStaysOnTheChangedPreset)
+{
+    writeThreePresets (folder());
+    const auto fileB = folder().getChildFile ("User/B.qvrx_preset");
+    const auto bBefore = fileB.loadFileAsString();
+    openEditor();
+    manager().gotoPreset (itemIdOf (manager(), uidFor (2)));
+    pumpMessages();
+    ASSERT_EQ (processor.presetGuid, uidFor (2));
+    setParameter ("drive", 0.7f);
+    ASSERT_TRUE (combo().modified);
+
+    const auto parameterValues = [this]
+    {
+        juce::StringArray values;
+
+        for (auto* p : processor.getParameters())
+            values.add (p->getName (100) + "=" + juce::String (p->getValue()));
+
+        return values;
+    };
+    const auto startId = combo().getSelectedId();
+    const auto itemsBefore = selectorItems();
+    const auto valuesBefore = parameterValues();
+
+    const UnchangeableFolder user (fileB.getParentDirectory());
+
+    if (! user.holds())
+        GTEST_SKIP() << "this user cannot make a folder of this file system unchangeable";
+
+    click (*toolbar().deletePresetButton);
+    auto* question = waitForQuestion<Manager::AskUserAboutDelete>();
+    ASSERT_NE (question, nullptr);
+    click (question->okButton);
+
+    // The old fault moved on to the neighbour at once, silently.
+    ASSERT_TRUE (settles ([this] { return ! alerts.errors.isEmpty() || processor.presetGuid != uidFor (2); }));
+    ASSERT_TRUE (quorvex_test::runPostedCalls()); // nothing queued behind the error moves on
+    EXPECT_EQ (alerts.errors, juce::StringArray ("Delete error!|Unable to delete file 'B.qvrx_preset'"));
+    EXPECT_EQ (processor.presetGuid, uidFor (2));
+    EXPECT_EQ (combo().getSelectedId(), startId);
+    EXPECT_EQ (combo().getText(), "B");
+    EXPECT_TRUE (combo().modified);
+    EXPECT_EQ (selectorItems(), itemsBefore);
+    EXPECT_EQ (parameterValues(), valuesBefore);
+    EXPECT_FLOAT_EQ (parameter (processor, "drive")->getValue(), 0.7f);
+    EXPECT_EQ (fileB.loadFileAsString(), bBefore);
+}
+
 // Files dropped while a question is open are refused: an import would rescan and renumber the
 // items under the question, whose answer would then load the wrong preset.
 TEST_F (PresetEditorTest, DropWhileAQuestionIsOpenIsRefused)
@@ -834,35 +885,74 @@ protected:
 
 // A preset copied in a file manager keeps its uid, and its name unless the user renames it.
 // Each listed file is still a preset of its own: loading it, its "*", Save and Delete reach
-// that file, whichever of the two the file system lists first, and the other file stays as it
-// was; also once the editor was closed and opened again, the project reopened or the
+// that file, whichever of the files the file system lists first, and the others stay as they
+// were; also once the editor was closed and opened again, the project reopened or the
 // stand-alone app restarted: which file is current lives as long as the processor and in its
-// state block.
+// state block. A name or folder beginning with "~" is an ordinary name (no home folder); rows
+// with such names hold two copies, so that one of them is never the first file of the uid.
 TEST_F (SameUidFilesTest, EachOfTwoFilesWithOneUidIsLoadedSavedAndDeletedAsItself)
 {
     const auto ways = { WayBack::sameEditor, WayBack::editorReopened, WayBack::stateIntoNewProcessor,
                         WayBack::standaloneRestart };
 
+    struct Copy
+    {
+        const char* path; // under the preset folder
+        const char* name;
+    };
+
+    const std::vector<std::vector<Copy>> rows {
+        { { "User/Grind copy.qvrx_preset", "Grind copy" } },
+        { { "User/Grind copy.qvrx_preset", "Grind" } },
+        { { "User/~Grind.qvrx_preset", "~Grind" }, { "User/~ Grind (old).qvrx_preset", "~ Grind (old)" } },
+        { { "~Old/User/Grind.qvrx_preset", "Grind" }, { "~Old/User/~Grind.qvrx_preset", "~Grind" } },
+    };
+
     for (const auto way : ways)
     {
-        for (const juce::String copyName : { "Grind copy", "Grind" })
+        for (const auto& copies : rows)
         {
-            for (const int chosen : { 2, 3 })
+            // The original and its copies, each with a drive of its own.
+            std::map<juce::File, juce::String> asWritten;
+            const auto writeRow = [&]
             {
-                SCOPED_TRACE (juce::String (describe (way)) + ", copy named " + copyName + ", item " + juce::String (chosen));
-                startRow();
+                asWritten.clear();
                 writePresetFile (grind(), uidFor (7), "Grind", allParameters ({ { "drive", 0.9 } }));
-                writePresetFile (grindCopy(), uidFor (7), copyName, allParameters ({ { "drive", 0.2 } }));
-                const std::map<juce::File, juce::String> asWritten { { grind(), grind().loadFileAsString() },
-                                                                     { grindCopy(), grindCopy().loadFileAsString() } };
+                double drive = 0.2;
+
+                for (const auto& copy : copies)
+                {
+                    // Built from the path's own text: getChildFile would take "~…" for the home folder.
+                    const juce::File file (folder().getFullPathName() + "/" + copy.path);
+                    writePresetFile (file, uidFor (7), copy.name, allParameters ({ { "drive", drive } }));
+                    drive += 0.15;
+                }
+
+                for (const auto& file : folder().findChildFiles (juce::File::findFiles, true, "*.qvrx_preset"))
+                    asWritten[file] = file.loadFileAsString();
+            };
+
+            for (int chosen = 2; chosen <= 2 + (int) copies.size(); ++chosen)
+            {
+                SCOPED_TRACE (juce::String (describe (way)) + ", copy " + copies.front().path + " named "
+                              + copies.front().name + ", item " + juce::String (chosen));
+                startRow();
+                writeRow();
+                ASSERT_EQ (asWritten.size(), copies.size() + 1);
                 auto& loadedIn = processorToLoadIn (way);
                 openEditor (loadedIn);
 
                 Manager::PresetInfo entry;
                 ASSERT_TRUE (manager().findPresetInfo (chosen, entry));
-                const auto other = entry.file == grind() ? grindCopy() : grind();
-                const auto otherBefore = asWritten.at (other);
-                EXPECT_EQ (other.loadFileAsString(), otherBefore) << "the scan rewrote " << other.getFileName();
+                ASSERT_EQ (asWritten.count (entry.file), 1u) << entry.file.getFullPathName();
+                ASSERT_EQ (entry.guid, uidFor (7));
+                const auto unchangedOthers = [&] (const char* step)
+                {
+                    for (const auto& [file, before] : asWritten)
+                        if (file != entry.file)
+                            EXPECT_EQ (file.loadFileAsString(), before) << step << " " << file.getFullPathName();
+                };
+                unchangedOthers ("the scan rewrote");
                 const auto entryDrive = (float) juce::XmlDocument::parse (entry.file)->getDoubleAttribute ("drive");
 
                 ASSERT_NE (parameter (loadedIn, "drive")->getValue(), entryDrive);
@@ -880,17 +970,20 @@ TEST_F (SameUidFilesTest, EachOfTwoFilesWithOneUidIsLoadedSavedAndDeletedAsItsel
                 click (*toolbar().savePresetButton);
                 ASSERT_TRUE (settles ([&] { return ! combo().modified; }));
                 EXPECT_NEAR (juce::XmlDocument::parse (entry.file)->getDoubleAttribute ("drive"), 0.66, 1.0e-6)
-                    << "Save did not reach " << entry.file.getFileName();
-                EXPECT_EQ (other.loadFileAsString(), otherBefore) << "Save wrote " << other.getFileName();
+                    << "Save did not reach " << entry.file.getFullPathName();
+                unchangedOthers ("Save wrote");
 
                 click (*toolbar().deletePresetButton);
                 auto* question = waitForQuestion<Manager::AskUserAboutDelete>();
                 ASSERT_NE (question, nullptr);
                 EXPECT_EQ (question->getQuestionText(), "Do you want to delete preset '" + entry.name + "'?");
                 click (question->okButton);
-                ASSERT_TRUE (settles ([&] { return ! grind().exists() || ! grindCopy().exists(); }));
+                ASSERT_TRUE (settles ([&]
+                {
+                    return std::any_of (asWritten.begin(), asWritten.end(), [] (const auto& f) { return ! f.first.exists(); });
+                }));
                 EXPECT_FALSE (entry.file.exists());
-                EXPECT_EQ (other.loadFileAsString(), otherBefore) << "Delete removed " << other.getFileName();
+                unchangedOthers ("Delete removed or changed");
             }
         }
     }

@@ -3,9 +3,6 @@
 #include <cstdio>
 #include <filesystem>
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -182,6 +179,44 @@ TEST_F (PresetFileTest, IllegalFileNameCharactersLeaveTheDisplayNameAlone)
         EXPECT_TRUE (info.file.getFileName().endsWith (".qvrx_preset"));
         EXPECT_GT (info.file.getFileNameWithoutExtension().length(), 0);
     }
+}
+
+// "~" begins an ordinary file name on Linux: a preset named "~Bass" is saved as
+// "~Bass.qvrx_preset" in "User", never in the home folder or another user's ("~root"), and is
+// found there by the next scan.
+TEST_F (PresetFileTest, ANameBeginningWithATildeNamesAFileInUser)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { "~Bass", "~Bass.qvrx_preset" },
+        { "~", "~.qvrx_preset" },
+        { "~/Bass", "~Bass(2).qvrx_preset" }, // the legal name loses "/", and "~Bass" is taken
+        { "~root", "~root.qvrx_preset" },
+    };
+    auto manager = makeManager();
+
+    for (const auto& [name, expectedFileName] : cases)
+    {
+        SCOPED_TRACE (name);
+        manager->saveCurrentPresetAs (name, nullptr);
+        const auto info = current (*manager);
+        EXPECT_EQ (info.name, name);
+        EXPECT_EQ (info.file.getFullPathName(), folder().getFullPathName() + "/User/" + expectedFileName);
+        EXPECT_TRUE (info.file.existsAsFile());
+
+        Manager::PresetInfo rescanned;
+        ASSERT_TRUE (makeManager()->findPresetInfo (info.guid, rescanned));
+        EXPECT_EQ (rescanned.file, info.file);
+    }
+
+    juce::StringArray presetFiles;
+
+    for (const auto& file : home.home.findChildFiles (juce::File::findFiles, true, "*.qvrx_preset"))
+        presetFiles.add (file.getRelativePathFrom (folder()));
+
+    presetFiles.sort (false);
+    EXPECT_EQ (presetFiles, juce::StringArray ({ "User/~.qvrx_preset", "User/~Bass(2).qvrx_preset",
+                                                 "User/~Bass.qvrx_preset", "User/~root.qvrx_preset" }));
+    EXPECT_TRUE (alerts.errors.isEmpty()) << alerts.errors.joinIntoString ("\n");
 }
 
 // A file of the name outside the tree (no uid) is never overwritten: the new file takes the
@@ -375,28 +410,7 @@ TEST_F (PresetFileTest, SaveOverAnImmutablePresetFileLeavesEverythingAsItWas)
     auto manager = makeManager();
     ASSERT_TRUE (manager->loadPresetState (2));
 
-    const struct Immutable
-    {
-        explicit Immutable (const juce::File& f) : file (f) { set = setFlag (true); }
-        ~Immutable() { if (set) setFlag (false); }
-
-        bool setFlag (bool on) const
-        {
-            const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
-            int flags = 0;
-            bool done = fd >= 0 && ::ioctl (fd, FS_IOC_GETFLAGS, &flags) == 0;
-            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-            done = done && ::ioctl (fd, FS_IOC_SETFLAGS, &flags) == 0;
-
-            if (fd >= 0)
-                ::close (fd);
-
-            return done;
-        }
-
-        juce::File file;
-        bool set = false;
-    } immutable (file);
+    const ScopedImmutable immutable (file);
 
     if (! immutable.set)
         GTEST_SKIP() << "this file system or user cannot make a file immutable";

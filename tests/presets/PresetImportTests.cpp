@@ -166,6 +166,64 @@ TEST_F (PresetImportTest, FilesOfOneDropWithTheSameUidGetUidsOfTheirOwn)
     EXPECT_FLOAT_EQ (parameter (processor, "drive")->getValue(), 0.3f);
 }
 
+// The import makes the file it wrote current. Another preset's file whose name differs only in
+// letter case ("BASS.qvrx_preset" beside the new "Bass.qvrx_preset") is another file on Linux,
+// also when the scan lists it first.
+TEST_F (PresetImportTest, TheImportedFileBecomesCurrentBesideANameDifferingOnlyInCase)
+{
+    const auto userFolder = home.presetsFolder().getChildFile ("User");
+    const auto target = userFolder.getChildFile ("Bass.qvrx_preset");
+
+    // The target's name in other letter cases, until the file system lists one before the target
+    // (a stand-in at the target's name while the order is looked at).
+    writePresetFile (target, uidFor (9), "stand-in");
+    juce::File other;
+
+    for (int variant = 0; variant < 64 && other == juce::File(); ++variant)
+    {
+        juce::String name;
+        int letter = 0;
+
+        for (auto c : target.getFileName())
+            name << (juce::CharacterFunctions::isLetter (c) && ((variant >> letter++) & 1) != 0
+                         ? juce::CharacterFunctions::toUpperCase (c) : juce::CharacterFunctions::toLowerCase (c));
+
+        if (name == target.getFileName())
+            continue;
+
+        const auto file = userFolder.getChildFile (name);
+        writePresetFile (file, uidFor (1), "Other", allParameters ({ { "drive", 0.1 } }));
+        const auto order = listingOrder (userFolder);
+
+        if (order.indexOf (name) < order.indexOf (target.getFileName()))
+            other = file;
+        else
+            ASSERT_TRUE (file.deleteFile());
+    }
+
+    ASSERT_NE (other, juce::File()) << "the file system never listed another case first";
+    ASSERT_TRUE (target.deleteFile());
+    const auto dropped = dropFolder().getChildFile ("dropped.qvrx_preset");
+    writePresetFile (dropped, uidFor (2), "Bass", allParameters ({ { "drive", 0.6 } }));
+    auto manager = makeManager();
+
+    manager->filesDropped ({ dropped.getFullPathName() });
+
+    ASSERT_TRUE (target.existsAsFile());
+    const auto order = listingOrder (userFolder);
+
+    if (order.indexOf (other.getFileName()) > order.indexOf (target.getFileName()))
+        GTEST_SKIP() << "this file system lists the new file first: " << order.joinIntoString (" ").toStdString();
+
+    Manager::PresetInfo info;
+    ASSERT_TRUE (manager->findCurrentPresetInfo (info));
+    EXPECT_EQ (info.name, juce::String ("Bass"));
+    EXPECT_EQ (info.file, target);
+    EXPECT_EQ (processor.presetGuid, uidFor (2));
+    EXPECT_FLOAT_EQ (parameter (processor, "drive")->getValue(), 0.6f);
+    EXPECT_TRUE (alerts.errors.isEmpty()) << alerts.errors.joinIntoString ("\n");
+}
+
 // Names that JUCE would take as a path, that are too long for a file name, or whose bracketed
 // number cannot be continued are imported all the same, under the name they came with (made unique).
 TEST_F (PresetImportTest, DroppedPresetsWithAwkwardNamesAreImported)

@@ -345,7 +345,7 @@ TEST_F (PresetManagerTest, LinksToPresetFilesNeverListAPresetTwice)
     }
 }
 
-TEST_F (PresetManagerTest, LookupsRejectIdsOutsideTheScanAndMatchFilesIgnoringCase)
+TEST_F (PresetManagerTest, LookupsRejectIdsOutsideTheScanAndMatchFilesAsTheFileSystemNamesThem)
 {
     const auto file = folder().getChildFile ("User/Bass.qvrx_preset");
     writePresetFile (file, uidFor (1), "Bass");
@@ -361,11 +361,10 @@ TEST_F (PresetManagerTest, LookupsRejectIdsOutsideTheScanAndMatchFilesIgnoringCa
     ASSERT_TRUE (manager->findPresetInfo (file, info));
     EXPECT_EQ (info.itemId, 2);
 
-    // The tree keeps the path as scanned; a lookup with other letter case still finds it.
+    // Linux compares names exactly: a listed path in other letter case is another file.
     juce::XmlElement& element = *manager->presetTree.getChildByName ("User")->getChildElement (0);
     element.setAttribute ("preset_file", file.getFullPathName().toUpperCase());
-    ASSERT_TRUE (manager->findPresetInfo (file, info));
-    EXPECT_EQ (info.guid, uidFor (1));
+    EXPECT_FALSE (manager->findPresetInfo (file, info));
 }
 
 TEST_F (PresetManagerTest, LoadingMakesThePresetCurrentAndClearsTheUndoHistory)

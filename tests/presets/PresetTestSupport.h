@@ -11,6 +11,12 @@
 #include <map>
 #include <memory>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace juce
 {
 // Readable failure messages for the framework's files and string lists.
@@ -222,6 +228,72 @@ inline juce::File makeEntryListedRelativeTo (const juce::File& parent, const juc
 
     return {};
 }
+// A file or folder made immutable while the object lives (chattr +i): no write, rename or removal
+// reaches it, nor, for a folder, any entry added to or removed from it, even for root. `set` is
+// false where the user (only root may) or the file system cannot set the flag.
+struct ScopedImmutable
+{
+    explicit ScopedImmutable (const juce::File& e) : entry (e) { set = setFlag (true); }
+    ~ScopedImmutable() { if (set) setFlag (false); }
+
+    bool setFlag (bool on) const
+    {
+        const int fd = ::open (entry.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+        int flags = 0;
+        bool done = fd >= 0 && ::ioctl (fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = done && ::ioctl (fd, FS_IOC_SETFLAGS, &flags) == 0;
+
+        if (fd >= 0)
+            ::close (fd);
+
+        return done;
+    }
+
+    juce::File entry;
+    bool set = false;
+};
+
+// A folder the system will not change while the object lives: no entry can be added to it or
+// removed from it. Made immutable (which stops root as well) where that can be done, else, for a
+// user other than root, left without write permission. `holds()` tells whether the system really
+// refuses a new entry there.
+class UnchangeableFolder
+{
+public:
+    explicit UnchangeableFolder (const juce::File& f) : folder (f), immutable (f)
+    {
+        if (! immutable.set && ::geteuid() != 0)
+            withoutWritePermission = ::chmod (path(), 0555) == 0;
+    }
+
+    ~UnchangeableFolder()
+    {
+        if (withoutWritePermission)
+            ::chmod (path(), 0755);
+    }
+
+    bool holds() const
+    {
+        const auto probe = juce::File::addTrailingSeparator (folder.getFullPathName()) + "probe_" + juce::Uuid().toDashedString();
+        const int fd = ::open (probe.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+
+        if (fd < 0)
+            return true;
+
+        ::close (fd);
+        ::unlink (probe.toRawUTF8());
+        return false;
+    }
+
+private:
+    const char* path() const { return folder.getFullPathName().toRawUTF8(); }
+
+    juce::File folder;
+    ScopedImmutable immutable;
+    bool withoutWritePermission = false;
+};
+
 // A processor with a preset manager of its own making in a fresh home folder, the manager's
 // alerts recorded: the fixture of tests that take presets in from outside.
 class ManagerFixture : public ::testing::Test
