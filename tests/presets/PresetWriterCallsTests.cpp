@@ -67,8 +67,7 @@ juce::String octal (mode_t mode)
     return text;
 }
 
-template <typename Open>
-int openNoting (Open open, const char* path, int flags, mode_t mode)
+int openNoting (int (*open) (const char*, int, ...), const char* path, int flags, mode_t mode)
 {
     struct stat before {};
     const bool isNew = answering && (flags & O_CREAT) != 0 && ::lstat (path, &before) != 0;
@@ -139,17 +138,7 @@ extern "C" int open (const char* path, int flags, ...)
     const auto mode = modeArgument (flags, arguments);
     va_end (arguments);
     static const auto next = passedOn<int (*) (const char*, int, ...)> ("open");
-    return openNoting ([] (const char* p, int f, mode_t m) { return next (p, f, m); }, path, flags, mode);
-}
-
-extern "C" int open64 (const char* path, int flags, ...)
-{
-    va_list arguments;
-    va_start (arguments, flags);
-    const auto mode = modeArgument (flags, arguments);
-    va_end (arguments);
-    static const auto next = passedOn<int (*) (const char*, int, ...)> ("open64");
-    return openNoting ([] (const char* p, int f, mode_t m) { return next (p, f, m); }, path, flags, mode);
+    return openNoting (next, path, flags, mode);
 }
 
 namespace
