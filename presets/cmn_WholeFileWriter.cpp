@@ -232,7 +232,9 @@ bool renameWithoutReplacingIsUnavailable (int error)
 // exclusive creation of an empty file (O_EXCL, which every file system honours), and the
 // complete temporary file is then renamed over that claim. A claim that is no longer this
 // writer's empty file (another process renamed its own file over it, or wrote into it) is left
-// as it is: the name counts as taken. A claim that the rename did not replace is removed.
+// as it is: the name counts as taken. A claim that the rename did not replace is removed. The
+// check and the rename are two calls: a file renamed over the claim between them would be
+// replaced, which no call can rule out where RENAME_NOREPLACE is missing.
 NewFileResult placeOverOwnClaim (const std::string& temporary, const std::string& target)
 {
     const int claim = ::open (target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, newFileMode);
@@ -273,7 +275,7 @@ NewFileResult placeWithoutReplacing (const std::string& temporary, const std::st
     }
 
     // Any other refusal of the link (EPERM, EOPNOTSUPP, ENOSYS from file systems without hard
-    // links) leaves the claim: where the name cannot be created at all, the claim fails as well.
+    // links) turns to the claim: where no file can be created at the name, the claim fails too.
     if (errno == EEXIST)
         return NewFileResult::nameTaken;
 
