@@ -61,10 +61,44 @@ std::string randomTemporaryName()
     return name + temporaryNameSuffix;
 }
 
+// Which file a name stands for: its device and inode number.
+struct FileIdentity
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool known = false;
+};
+
+FileIdentity identityOf (int descriptor)
+{
+    struct stat info {};
+    return ::fstat (descriptor, &info) == 0 ? FileIdentity { info.st_dev, info.st_ino, true } : FileIdentity {};
+}
+
+// Whether `path` (not followed, when it is a link) is still the plain file `identity` names,
+// holding no more than `maximumSize` bytes: a file that another process renamed over it, or
+// wrote into, is no longer this writer's own.
+bool isStill (const std::string& path, const FileIdentity& identity, off_t maximumSize)
+{
+    struct stat info {};
+    return identity.known && ::lstat (path.c_str(), &info) == 0 && S_ISREG (info.st_mode) && info.st_dev == identity.device
+           && info.st_ino == identity.inode && info.st_size <= maximumSize;
+}
+
+// Removes the file at `path` only while it is still this writer's own. The check and the
+// removal are two steps: another process that replaces the file between them is not guarded
+// against; anything that stood there before the check is never removed.
+void removeIfStill (const std::string& path, const FileIdentity& identity, off_t maximumSize)
+{
+    if (isStill (path, identity, maximumSize))
+        ::unlink (path.c_str());
+}
+
 struct CreatedFile
 {
     std::string path;
     int descriptor = -1;
+    FileIdentity identity;
 };
 
 // A new file in the folder, made by this call alone (O_EXCL): a name that exists, whoever
@@ -78,7 +112,7 @@ CreatedFile createExclusiveTemporaryFile (const std::string& folder, mode_t mode
         const int descriptor = ::open (path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
 
         if (descriptor >= 0)
-            return { path, descriptor };
+            return { path, descriptor, identityOf (descriptor) };
 
         if (errno != EEXIST)
             break;
@@ -194,8 +228,35 @@ bool renameWithoutReplacingIsUnavailable (int error)
     return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP || error == EPERM;
 }
 
-// Gives the temporary file the target's name only where nothing is. link(2) does the same
-// where renameat2(2) is refused; the temporary name then goes.
+// Where neither renameat2(2) nor link(2) places a file, the name is claimed first by the
+// exclusive creation of an empty file (O_EXCL, which every file system honours), and the
+// complete temporary file is then renamed over that claim. A claim that is no longer this
+// writer's empty file (another process renamed its own file over it, or wrote into it) is left
+// as it is: the name counts as taken. A claim that the rename did not replace is removed. The
+// check and the rename are two calls: a file renamed over the claim between them would be
+// replaced, which no call can rule out where RENAME_NOREPLACE is missing.
+NewFileResult placeOverOwnClaim (const std::string& temporary, const std::string& target)
+{
+    const int claim = ::open (target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, newFileMode);
+
+    if (claim < 0)
+        return errno == EEXIST ? NewFileResult::nameTaken : NewFileResult::failed;
+
+    const auto claimed = identityOf (claim);
+    ::close (claim);
+
+    if (! isStill (target, claimed, 0))
+        return claimed.known ? NewFileResult::nameTaken : NewFileResult::failed;
+
+    if (renameOver (temporary, target))
+        return NewFileResult::written;
+
+    removeIfStill (target, claimed, 0);
+    return NewFileResult::failed;
+}
+
+// Gives the temporary file the target's name only where nothing is: renameat2(2), else
+// link(2) (the temporary name then goes), else a claim of the name (see placeOverOwnClaim).
 NewFileResult placeWithoutReplacing (const std::string& temporary, const std::string& target)
 {
     if (::renameat2 (AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
@@ -207,11 +268,18 @@ NewFileResult placeWithoutReplacing (const std::string& temporary, const std::st
     if (! renameWithoutReplacingIsUnavailable (errno))
         return NewFileResult::failed;
 
-    if (::link (temporary.c_str(), target.c_str()) != 0)
-        return errno == EEXIST ? NewFileResult::nameTaken : NewFileResult::failed;
+    if (::link (temporary.c_str(), target.c_str()) == 0)
+    {
+        ::unlink (temporary.c_str());
+        return NewFileResult::written;
+    }
 
-    ::unlink (temporary.c_str());
-    return NewFileResult::written;
+    // Any other refusal of the link (EPERM, EOPNOTSUPP, ENOSYS from file systems without hard
+    // links) turns to the claim: where no file can be created at the name, the claim fails too.
+    if (errno == EEXIST)
+        return NewFileResult::nameTaken;
+
+    return placeOverOwnClaim (temporary, target);
 }
 } // namespace
 
@@ -270,6 +338,12 @@ NewFileResult writeNewFile (const juce::MemoryBlock& bytes, const juce::File& ta
         return placed;
     }
 
-    return flushFolder (folder) ? NewFileResult::written : NewFileResult::failed;
+    if (flushFolder (folder))
+        return NewFileResult::written;
+
+    // A new file that a power loss may undo is not reported written, so it does not stay
+    // either: a retry then takes the same name again.
+    removeIfStill (destination, temporary.identity, (off_t) bytes.getSize());
+    return NewFileResult::failed;
 }
 } // namespace cmn

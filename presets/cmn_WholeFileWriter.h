@@ -31,6 +31,10 @@ enum class NewFileResult
 
 // Places a new file where nothing is, never replacing anything that stands at the name, also
 // when another writer places a file there at the same moment: only one of them gets the name.
-// The file gets the permissions of a newly created file (0644 less the user's umask).
+// Where the file system has no renameat2 (RENAME_NOREPLACE) and no hard links, the name is
+// claimed by an exclusive creation first and the complete file renamed over that claim. A new
+// file whose folder cannot be flushed is removed again (reported failed), so that nothing stays
+// that a retry would have to avoid. The file gets the permissions of a newly created file (0644
+// less the user's umask).
 NewFileResult writeNewFile (const juce::MemoryBlock& bytes, const juce::File& target);
 } // namespace cmn

@@ -316,7 +316,7 @@ TEST (RestoreConcurrency, CurrentPresetUidAndFileStayOnePair)
 
     for (int i = 0; ! hostDone; ++i)
     {
-        const auto& [uid, file] = pairs[(size_t) i % 2];
+        const auto& [uid, file] = pairs[(size_t) i % pairs.size()];
         h.processor.setCurrentPreset (uid, file);
         const auto current = h.processor.getCurrentPreset();
 

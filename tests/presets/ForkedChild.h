@@ -223,9 +223,10 @@ private:
 };
 
 // In a forked child: from now on the kernel refuses renameat2(2) as a kernel or a file system
-// without it does (glibc reports ENOSYS with flags as EINVAL). False when no filter could be
-// installed; the parent's process is never affected.
-inline bool refuseRenameat2InThisProcess()
+// without it does (glibc reports ENOSYS with flags as EINVAL), and with `alsoLink` link(2) as a
+// file system without hard links does (EPERM). False when no filter could be installed; the
+// parent's process is never affected.
+inline bool refusePlacingCallsInThisProcess (bool alsoLink)
 {
 #if defined(__x86_64__)
     constexpr unsigned int thisArchitecture = AUDIT_ARCH_X86_64;
@@ -236,23 +237,44 @@ inline bool refuseRenameat2InThisProcess()
 #endif
 
 #if defined(__x86_64__) || defined(__aarch64__)
-    sock_filter filter[] = {
+    const auto refuse = [] (long call, unsigned int error) -> std::vector<sock_filter>
+    {
+        return { BPF_JUMP (BPF_JMP | BPF_JEQ | BPF_K, (unsigned int) call, 0, 1), BPF_STMT (BPF_RET | BPF_K, SECCOMP_RET_ERRNO | error) };
+    };
+
+    std::vector<sock_filter> filter {
         BPF_STMT (BPF_LD | BPF_W | BPF_ABS, (unsigned int) offsetof (seccomp_data, arch)),
         BPF_JUMP (BPF_JMP | BPF_JEQ | BPF_K, thisArchitecture, 1, 0),
         BPF_STMT (BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
         BPF_STMT (BPF_LD | BPF_W | BPF_ABS, (unsigned int) offsetof (seccomp_data, nr)),
-        BPF_JUMP (BPF_JMP | BPF_JEQ | BPF_K, (unsigned int) SYS_renameat2, 0, 1),
-        BPF_STMT (BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
-        BPF_STMT (BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
     };
-    sock_fprog program { (unsigned short) (sizeof (filter) / sizeof (filter[0])), filter };
+    std::vector<std::vector<sock_filter>> refusals { refuse (SYS_renameat2, ENOSYS) };
+
+    if (alsoLink)
+    {
+        refusals.push_back (refuse (SYS_linkat, EPERM));
+       #ifdef SYS_link
+        refusals.push_back (refuse (SYS_link, EPERM));
+       #endif
+    }
+
+    for (const auto& r : refusals)
+        filter.insert (filter.end(), r.begin(), r.end());
+
+    filter.push_back (BPF_STMT (BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    sock_fprog program { (unsigned short) filter.size(), filter.data() };
 
     if (::prctl (PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl (PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
         return false;
 
-    // The kernel's own answer now, whatever glibc makes of it.
+    // The kernel's own answers now, whatever glibc makes of them.
     errno = 0;
-    return ::syscall (SYS_renameat2, AT_FDCWD, "/nonexistent-a", AT_FDCWD, "/nonexistent-b", 0) == -1 && errno == ENOSYS;
+    const bool renameat2Refused = ::syscall (SYS_renameat2, AT_FDCWD, "/nonexistent-a", AT_FDCWD, "/nonexistent-b", 0) == -1
+                                  && errno == ENOSYS;
+    errno = 0;
+    const bool linkRefused = ::syscall (SYS_linkat, AT_FDCWD, "/nonexistent-a", AT_FDCWD, "/nonexistent-b", 0) == -1
+                             && errno == EPERM;
+    return renameat2Refused && linkRefused == alsoLink;
 #endif
 }
 

@@ -143,23 +143,57 @@ TEST_F (PresetFolderFlushTest, EveryWriteFlushesTheFolderAfterTheRename)
     EXPECT_TRUE (alerts.errors.isEmpty()) << alerts.errors.joinIntoString ("; ");
 }
 
-// A folder that cannot be flushed (an I/O error) means the save may not survive a power loss:
-// it is reported as failed, and the edits keep their "*" so that the user can save again.
-TEST_F (PresetFolderFlushTest, AFolderThatCannotBeFlushedFailsTheSave)
+// A folder that cannot be flushed (an I/O error) means a write may not survive a power loss: it
+// is reported as failed, and the folder holds what the user is told. A new preset (save as,
+// import) is removed again, so that a retry takes the same name; a save over the current file
+// has its bytes in place, and the edits keep their "*" so that a later save writes them again.
+TEST_F (PresetFolderFlushTest, AFolderThatCannotBeFlushedFailsTheWriteAndTheFolderSaysSo)
 {
+    const auto presetsFolder = home.presetsFolder();
     parameter (processor, "drive")->setValueNotifyingHost (0.75f);
     int told = -1;
+
+    const struct
     {
-        const Recording recording ([] { return juce::String(); }, true);
-        EXPECT_FALSE (manager->saveCurrentPreset());
-        manager->saveCurrentPresetAs ("Fresh", new TellsResult (told));
+        const char* what;
+        std::function<void()> write;
+        juce::String file;
+    } writes[] = {
+        { "save", [&] { EXPECT_FALSE (manager->saveCurrentPreset()); }, "Mine.qvrx_preset" },
+        { "save as", [&] { manager->saveCurrentPresetAs ("Fresh", new TellsResult (told)); }, "Fresh.qvrx_preset" },
+        { "import", [&] { manager->filesDropped ({ dropped.getFullPathName() }); }, "Dropped.qvrx_preset" },
+    };
+
+    const auto listingBefore = everythingUnder (presetsFolder, false);
+
+    for (const auto& w : writes)
+    {
+        SCOPED_TRACE (w.what);
+        alerts.errors.clear();
+        {
+            const Recording recording ([] { return juce::String(); }, true);
+            w.write();
+        }
+
+        EXPECT_EQ (alerts.errors, juce::StringArray ("Write error!|Unable to write file '" + w.file + "'"));
+        EXPECT_EQ (everythingUnder (presetsFolder, false), listingBefore);
+        Manager::PresetInfo current;
+        ASSERT_TRUE (manager->findCurrentPresetInfo (current));
+        EXPECT_EQ (current.file, mine);
+        EXPECT_TRUE (current.hasChanges);
     }
 
-    EXPECT_EQ (alerts.errors, juce::StringArray ({ "Write error!|Unable to write file 'Mine.qvrx_preset'",
-                                                   "Write error!|Unable to write file 'Fresh.qvrx_preset'" }));
     EXPECT_EQ (told, 0);
-    Manager::PresetInfo current;
-    ASSERT_TRUE (manager->findCurrentPresetInfo (current));
-    EXPECT_EQ (current.file, mine);
-    EXPECT_TRUE (current.hasChanges);
+    EXPECT_EQ (driveIn (mine), "drive 0.75") << "the save's bytes are in place";
+
+    // Once the folder can be flushed again, the same writes take the same names.
+    alerts.errors.clear();
+    manager->saveCurrentPresetAs ("Fresh", new TellsResult (told));
+    manager->filesDropped ({ dropped.getFullPathName() });
+    auto expected = listingBefore;
+    expected.addArray ({ "User/Dropped.qvrx_preset", "User/Fresh.qvrx_preset" });
+    expected.sort (false);
+    EXPECT_EQ (everythingUnder (presetsFolder, false), expected);
+    EXPECT_EQ (told, 1);
+    EXPECT_TRUE (alerts.errors.isEmpty()) << alerts.errors.joinIntoString ("; ");
 }

@@ -228,6 +228,7 @@ TEST_F (PresetTemporaryFileTest, NoNameAWriteCreatesOnTheWayIsListed)
 namespace
 {
 constexpr int raceSteps = 60;
+const juce::String placedMark { "placed " };
 
 // What one process placed in a step of the race: the file its new preset went to and the drive
 // value it saved there.
@@ -238,7 +239,7 @@ struct Placed
 };
 
 // The new preset the manager made current after a save as or an import, with the drive value
-// saved or dropped: "path|drive", or "failed" with what the user was shown.
+// saved or dropped: "placed path|drive", or "failed" with what the user was shown.
 juce::String describePlacement (Manager& manager, const RecordingAlerts& alerts, const juce::String& expectedName,
                                 bool reportedWritten, double drive)
 {
@@ -247,9 +248,9 @@ juce::String describePlacement (Manager& manager, const RecordingAlerts& alerts,
     // The name, or the name made unique ("Race 1(1)").
     if (! reportedWritten || ! manager.findCurrentPresetInfo (info)
         || (info.name != expectedName && ! info.name.startsWith (expectedName + "(")))
-        return "failed (" + alerts.errors.joinIntoString ("; ") + ")";
+        return "failed (" + (alerts.errors.isEmpty() ? juce::String() : alerts.errors.strings.getLast()) + ")";
 
-    return info.file.getFullPathName() + "|" + juce::String (drive, 8);
+    return placedMark + info.file.getFullPathName() + "|" + juce::String (drive, 8);
 }
 
 struct TellsResult : juce::ModalComponentManager::Callback
@@ -265,21 +266,25 @@ struct TellsResult : juce::ModalComponentManager::Callback
 // replaces another, so every preset either of them reported placed is on the disk with the
 // values it saved, and both report success every time. Where the file system refuses
 // renameat2 (a kernel, a network or FUSE file system without it), a hard link places the file
-// as safely: the kernel is made to refuse it in the children for real.
+// as safely, and where it refuses hard links too, an exclusive claim of the name: the kernel is
+// made to refuse them in the children for real.
 TEST_F (PresetTemporaryFileTest, TwoProcessesPlacingPresetsOfTheSameNamesInStepReplaceNone)
 {
     enum class How { saveAs, import };
+    enum class Refused { none, renameat2, renameat2AndLink };
 
     const struct
     {
         const char* what;
         How how;
-        bool refuseRenameat2;
+        Refused refused;
     } cases[] = {
-        { "save as", How::saveAs, false },
-        { "import", How::import, false },
-        { "save as where renameat2 is refused", How::saveAs, true },
-        { "import where renameat2 is refused", How::import, true },
+        { "save as", How::saveAs, Refused::none },
+        { "import", How::import, Refused::none },
+        { "save as where renameat2 is refused", How::saveAs, Refused::renameat2 },
+        { "import where renameat2 is refused", How::import, Refused::renameat2 },
+        { "save as where renameat2 and link are refused", How::saveAs, Refused::renameat2AndLink },
+        { "import where renameat2 and link are refused", How::import, Refused::renameat2AndLink },
     };
 
     const auto userFolder = folder().getChildFile ("User");
@@ -308,7 +313,8 @@ TEST_F (PresetTemporaryFileTest, TwoProcessesPlacingPresetsOfTheSameNamesInStepR
         StartGate gate;
         StepBarrier inStep (2);
         ASSERT_TRUE (inStep.isReady());
-        FolderWatch watch ({ userFolder }, c.refuseRenameat2 ? IN_CREATE : IN_MOVED_TO);
+        // A link or a claim creates the name; a rename moves it in.
+        FolderWatch watch ({ userFolder }, c.refused == Refused::none ? IN_MOVED_TO : IN_CREATE);
         ASSERT_TRUE (watch.isWatching());
 
         const auto racer = [&] (int process, Manager& manager, cmn::PluginProcessor& p)
@@ -317,8 +323,8 @@ TEST_F (PresetTemporaryFileTest, TwoProcessesPlacingPresetsOfTheSameNamesInStepR
             {
                 gate.waitInChild();
 
-                if (c.refuseRenameat2 && ! refuseRenameat2InThisProcess())
-                    return juce::String ("renameat2 could not be refused\n");
+                if (c.refused != Refused::none && ! refusePlacingCallsInThisProcess (c.refused == Refused::renameat2AndLink))
+                    return juce::String ("the placing calls could not be refused\n");
 
                 juce::String report;
 
@@ -363,7 +369,8 @@ TEST_F (PresetTemporaryFileTest, TwoProcessesPlacingPresetsOfTheSameNamesInStepR
 
             for (const auto& line : juce::StringArray::fromLines (outcome.report.trimEnd()))
             {
-                if (! line.contains ("|"))
+                // Only a success counts as placed: a failure's line holds the alert's "title|message".
+                if (! line.startsWith (placedMark))
                 {
                     ++failed;
                     ADD_FAILURE() << line;
@@ -371,8 +378,9 @@ TEST_F (PresetTemporaryFileTest, TwoProcessesPlacingPresetsOfTheSameNamesInStepR
                 }
 
                 ++reportedPlaced;
-                const juce::File file (line.upToFirstOccurrenceOf ("|", false, false));
-                const auto drive = line.fromFirstOccurrenceOf ("|", false, false).getDoubleValue();
+                const auto placement = line.substring (placedMark.length());
+                const juce::File file (placement.upToFirstOccurrenceOf ("|", false, false));
+                const auto drive = placement.fromFirstOccurrenceOf ("|", false, false).getDoubleValue();
                 paths.addIfNotAlreadyThere (file.getFullPathName());
                 const auto stored = juce::XmlDocument::parse (file);
 
@@ -399,6 +407,7 @@ TEST_F (PresetTemporaryFileTest, TwoProcessesPlacingPresetsOfTheSameNamesInStepR
             if (name.hasFileExtension (".qvrx_preset"))
                 ++presetNamesAppeared;
 
-        EXPECT_EQ (presetNamesAppeared, 2 * raceSteps) << (c.refuseRenameat2 ? "linked into place" : "renamed into place");
+        const char* const placedBy[] = { "renamed into place", "linked into place", "claimed, then renamed into place" };
+        EXPECT_EQ (presetNamesAppeared, 2 * raceSteps) << placedBy[(int) c.refused];
     }
 }
