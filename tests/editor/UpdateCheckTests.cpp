@@ -757,19 +757,35 @@ TEST (UpdateCheckProbe, FirstSiteThatAnswersEndsTheProbe)
 }
 
 //==============================================================================
+namespace
+{
+// A site that takes the document request and says nothing for a minute, while the checker
+// would wait two for it: only cancelling the request ends it sooner.
+constexpr int hangingSiteSilenceMs = 60000;
+constexpr juce::uint32 promptCloseMs = 10000;
+
+PluginWebSettings hangingSite (LoopbackHttpServer& server, const juce::StringArray& probes = {})
+{
+    server.setRoute ("/Quorvex.json", Response::slow (hangingSiteSilenceMs, documentWith (entry ("1.0.1", "https://127.0.0.1:1/d"))));
+    auto settings = webSettings (server.getBaseUrl(), probes);
+    settings.documentTimeoutMs = 2 * hangingSiteSilenceMs;
+    return settings;
+}
+} // namespace
+
+// The checker's thread is waited for, never killed (that would abort the process), so the
+// close is only as prompt as the cancelled request.
 TEST (UpdateCheckConcurrency, DestroyingTheCheckerDuringARequestDoesNotWaitForTheNetwork)
 {
     LoopbackHttpServer server;
-    server.setRoute ("/Quorvex.json", Response::slow (9000, documentWith (entry ("1.0.1", "https://127.0.0.1:1/d"))));
-
-    auto checker = std::make_unique<PluginLatestVersionChecker> (webSettings (server.getBaseUrl()));
+    auto checker = std::make_unique<PluginLatestVersionChecker> (hangingSite (server));
     RecordingListener listener;
     checker->startChecking (&listener);
     ASSERT_TRUE (pumpUntil ([&] { return server.getRequestCount ("/Quorvex.json") > 0; }));
 
     const auto start = juce::Time::getMillisecondCounter();
     checker.reset();
-    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 3000u);
+    EXPECT_LT (juce::Time::getMillisecondCounter() - start, promptCloseMs);
 
     pumpMessages (1500);
     EXPECT_EQ (listener.calls, 0);
@@ -933,13 +949,13 @@ TEST_F (UpdateCheckInEditor, EditorClosedBeforeThePostedCallRunsDoesNothing)
 
 TEST_F (UpdateCheckInEditor, EditorClosingDuringACheckShowsNothingAndDoesNotHang)
 {
-    server.setRoute ("/Quorvex.json", Response::slow (9000, documentWith (entry ("1.0.1", "https://127.0.0.1:1/d"))));
+    useSettings (hangingSite (server, { server.getUrl ("/probe") }));
     PluginLatestVersionChecker::checkForLatestUpdate (*editor);
     ASSERT_TRUE (pumpUntil ([&] { return server.getRequestCount ("/Quorvex.json") > 0; }));
 
     const auto start = juce::Time::getMillisecondCounter();
     h.closeEditor();
-    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 3000u);
+    EXPECT_LT (juce::Time::getMillisecondCounter() - start, promptCloseMs);
 
     pumpMessages (1500);
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);

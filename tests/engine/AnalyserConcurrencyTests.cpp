@@ -85,7 +85,7 @@ TEST (AnalyserConcurrency, FeedingSilenceFeedPlottingAndRepreparing)
     stop = true;
     audio.join();
     host.join();
-    analyser.stopThread (1000);
+    analyser.stop();
 
     EXPECT_TRUE (finite);
     EXPECT_GT (plots, 0);
@@ -126,7 +126,7 @@ TEST (AnalyserConcurrency, CompetingWritersNeverShareTheRingBuffer)
     stop = true;
     a.join();
     b.join();
-    analyser.stopThread (1000);
+    analyser.stop();
 
     EXPECT_FALSE (overfilled.load());
     EXPECT_GT (analyser.getNumFramesAnalysed(), 0u);
@@ -212,8 +212,8 @@ TEST (AnalyserConcurrency, BusyAnalyserLockDropsTheBlocksFeedInsteadOfWaiting)
 
     // Without their workers the analysers keep every fed sample waiting (no frame is taken,
     // no silence is fed), so the ring buffers count the blocks that reached them.
-    processor.inputAnalyser.stopThread (1000);
-    processor.outputAnalyser.stopThread (1000);
+    processor.inputAnalyser.stop();
+    processor.outputAnalyser.stop();
 
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
