@@ -1,3 +1,4 @@
+#include "../presets/ForkedChild.h"
 #include "EditorTestSupport.h"
 #include "HostileInputSupport.h"
 #include "LoopbackHttpServer.h"
@@ -10,7 +11,11 @@
 #include "cmn_PluginWebSettings.h"
 #include "cmn_VersionIsAppOfDateDialog.h"
 
+#include <csignal>
 #include <functional>
+#include <thread>
+
+#include <sys/syscall.h>
 
 using cmn::PluginLatestVersionChecker;
 using cmn::PluginWebSettings;
@@ -789,6 +794,106 @@ TEST (UpdateCheckConcurrency, DestroyingTheCheckerDuringARequestDoesNotWaitForTh
 
     pumpMessages (1500);
     EXPECT_EQ (listener.calls, 0);
+}
+
+namespace
+{
+// Keeps one thread of this process, found by its name, waiting in a signal handler until it is
+// let go: a thread that a loaded machine does not schedule, wherever it stands.
+class HeldThread
+{
+public:
+    explicit HeldThread (const juce::String& threadName)
+    {
+        struct sigaction action {};
+        action.sa_handler = waitInHandler;
+        sigemptyset (&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction (holdSignal(), &action, &previousAction);
+        holding() = true;
+
+        for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+            if (task.getChildFile ("comm").loadFileAsString().trim() == threadName)
+                if (syscall (SYS_tgkill, getpid(), (pid_t) task.getFileName().getIntValue(), holdSignal()) == 0)
+                    signalled = true;
+
+        if (signalled)
+            waitWithoutPumping ([] { return held().load() > 0; });
+    }
+
+    ~HeldThread()
+    {
+        letGo();
+        waitWithoutPumping ([] { return held().load() == 0; });
+        sigaction (holdSignal(), &previousAction, nullptr);
+    }
+
+    bool isHeld() const { return held().load() > 0; }
+    void letGo() { holding() = false; }
+
+private:
+    static int holdSignal() { return SIGRTMIN + 5; }
+    static std::atomic<bool>& holding() { static std::atomic<bool> flag { false }; return flag; }
+    static std::atomic<int>& held() { static std::atomic<int> count { 0 }; return count; }
+
+    static void waitInHandler (int)
+    {
+        held().fetch_add (1);
+        const timespec pause { 0, 200000 };
+
+        while (holding().load())
+            nanosleep (&pause, nullptr);
+
+        held().fetch_sub (1);
+    }
+
+    struct sigaction previousAction {};
+    bool signalled = false;
+};
+
+// In a child process: the editor closes (the checker goes) while the checker's thread waits
+// for a site that never answers and is itself held past any time limit of a stop.
+juce::String closeWhileTheCheckersThreadIsHeld (int holdMs)
+{
+    LoopbackHttpServer server;
+    auto checker = std::make_unique<PluginLatestVersionChecker> (hangingSite (server));
+    checker->startChecking (nullptr);
+
+    if (! waitWithoutPumping ([&] { return server.getRequestCount ("/Quorvex.json") > 0; }))
+        return "the request never reached the site";
+
+    HeldThread thread ("VersionCheker");
+
+    if (! thread.isHeld())
+        return "the checker's thread was not held";
+
+    std::atomic<juce::uint32> letGoAt { 0 };
+    std::thread releaser ([&] {
+        juce::Thread::sleep (holdMs);
+        letGoAt = juce::Time::getMillisecondCounter();
+        thread.letGo();
+    });
+
+    checker.reset();
+    const auto closedAt = juce::Time::getMillisecondCounter();
+    releaser.join();
+
+    return closedAt >= letGoAt.load() ? "closed once the checker's thread had been let go"
+                                      : "closed while the checker's thread was still held";
+}
+} // namespace
+
+// However long the machine keeps the checker's thread from running, the close waits for it:
+// a thread killed by force would abort the whole host process.
+TEST (UpdateCheckConcurrency, ClosingWaitsForAHeldCheckerThreadAndNeverKillsIt)
+{
+    // Longer than the 20 s the check's stop was once limited to.
+    constexpr int holdMs = 23000;
+    presets_test::ForkedChild child ([] { return closeWhileTheCheckersThreadIsHeld (holdMs); });
+    const auto outcome = child.wait();
+
+    EXPECT_TRUE (outcome.exitedNormally) << "the process ended abnormally: a thread killed by force aborts it";
+    EXPECT_EQ (outcome.report, juce::String ("closed once the checker's thread had been let go"));
 }
 
 TEST (UpdateCheckConcurrency, DestroyingTheCheckerBeforeTheHandOverShowsNothing)
