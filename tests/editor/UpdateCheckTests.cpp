@@ -1,5 +1,6 @@
 #include "../presets/ForkedChild.h"
 #include "EditorTestSupport.h"
+#include "HeldThreads.h"
 #include "HostileInputSupport.h"
 #include "LoopbackHttpServer.h"
 #include "cmn_ExternalLauncher.h"
@@ -11,11 +12,8 @@
 #include "cmn_PluginWebSettings.h"
 #include "cmn_VersionIsAppOfDateDialog.h"
 
-#include <csignal>
 #include <functional>
 #include <thread>
-
-#include <sys/syscall.h>
 
 using cmn::PluginLatestVersionChecker;
 using cmn::PluginWebSettings;
@@ -798,59 +796,6 @@ TEST (UpdateCheckConcurrency, DestroyingTheCheckerDuringARequestDoesNotWaitForTh
 
 namespace
 {
-// Keeps one thread of this process, found by its name, waiting in a signal handler until it is
-// let go: a thread that a loaded machine does not schedule, wherever it stands.
-class HeldThread
-{
-public:
-    explicit HeldThread (const juce::String& threadName)
-    {
-        struct sigaction action {};
-        action.sa_handler = waitInHandler;
-        sigemptyset (&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        sigaction (holdSignal(), &action, &previousAction);
-        holding() = true;
-
-        for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
-            if (task.getChildFile ("comm").loadFileAsString().trim() == threadName)
-                if (syscall (SYS_tgkill, getpid(), (pid_t) task.getFileName().getIntValue(), holdSignal()) == 0)
-                    signalled = true;
-
-        if (signalled)
-            waitWithoutPumping ([] { return held().load() > 0; });
-    }
-
-    ~HeldThread()
-    {
-        letGo();
-        waitWithoutPumping ([] { return held().load() == 0; });
-        sigaction (holdSignal(), &previousAction, nullptr);
-    }
-
-    bool isHeld() const { return held().load() > 0; }
-    void letGo() { holding() = false; }
-
-private:
-    static int holdSignal() { return SIGRTMIN + 5; }
-    static std::atomic<bool>& holding() { static std::atomic<bool> flag { false }; return flag; }
-    static std::atomic<int>& held() { static std::atomic<int> count { 0 }; return count; }
-
-    static void waitInHandler (int)
-    {
-        held().fetch_add (1);
-        const timespec pause { 0, 200000 };
-
-        while (holding().load())
-            nanosleep (&pause, nullptr);
-
-        held().fetch_sub (1);
-    }
-
-    struct sigaction previousAction {};
-    bool signalled = false;
-};
-
 // In a child process: the editor closes (the checker goes) while the checker's thread waits
 // for a site that never answers and is itself held past any time limit of a stop.
 juce::String closeWhileTheCheckersThreadIsHeld (int holdMs)
@@ -862,9 +807,9 @@ juce::String closeWhileTheCheckersThreadIsHeld (int holdMs)
     if (! waitWithoutPumping ([&] { return server.getRequestCount ("/Quorvex.json") > 0; }))
         return "the request never reached the site";
 
-    HeldThread thread ("VersionCheker");
+    quorvex_test::ScopedHeldThreads thread (quorvex_test::ScopedHeldThreads::findThreadsNamed ("VersionCheker"));
 
-    if (! thread.isHeld())
+    if (thread.getNumHeld() != 1)
         return "the checker's thread was not held";
 
     std::atomic<juce::uint32> letGoAt { 0 };
