@@ -231,9 +231,12 @@ PluginLatestVersionChecker::PluginLatestVersionChecker (const PluginWebSettings&
 
 PluginLatestVersionChecker::~PluginLatestVersionChecker()
 {
+    // The request is cancelled first, so the thread ends within one step of the HTTP library
+    // (about a second), and is then waited for without a limit: past a limit the framework
+    // would kill the thread, and a killed thread aborts the whole process.
     signalThreadShouldExit();
     cancelRequest();
-    stopThread (stopTimeoutMs);
+    waitForThreadToExit (-1);
     stopTimer();
 }
 

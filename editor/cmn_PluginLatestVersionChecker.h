@@ -89,7 +89,6 @@ public:
 
 private:
     static constexpr int resultHandOverDelayMs = 1000;
-    static constexpr int stopTimeoutMs = 20000;
     static constexpr int probeRedirects = 5;
     static constexpr int documentRedirects = 10;
 

@@ -39,14 +39,16 @@ FftAnalyser<SampleType>::FftAnalyser()
 template <typename SampleType>
 FftAnalyser<SampleType>::~FftAnalyser()
 {
-    stopWorker();
+    stop();
     removeListener (this);
 }
 
+// No time limit: past one, the framework would kill the worker, and a killed thread aborts the
+// process. exitSignalSent wakes the worker, so the wait is as long as its current step.
 template <typename SampleType>
-void FftAnalyser<SampleType>::stopWorker()
+void FftAnalyser<SampleType>::stop()
 {
-    stopThread (1000);
+    stopThread (-1);
 }
 
 // Wakes a worker that sleeps on dataReady, so that stopping it does not wait out its timeout.
@@ -62,7 +64,7 @@ void FftAnalyser<SampleType>::prepareToPlay (double newSampleRate, int samplesPe
 {
     // With the worker stopped and the writer token held, nothing reads or writes the ring
     // buffer while it is resized. The token is only ever held for one block copy.
-    stopWorker();
+    stop();
 
     while (! tryTakeWriterToken())
         std::this_thread::yield();
@@ -154,6 +156,9 @@ void FftAnalyser<SampleType>::run()
 
     while (! threadShouldExit())
     {
+        if (auto* observer = workerObserver.load (std::memory_order_acquire))
+            observer->workerPassStarting();
+
         analyseNextFrame();
 
         if (fifo.getNumReady() >= fftSize)

@@ -23,6 +23,8 @@
 // - createPath: the message thread, under pathLock.
 // - prepareToPlay: stops the worker and takes the writer token before it resizes the ring
 //   buffer, then starts the worker again; no reader or writer can touch the storage meanwhile.
+// - stop (and every stop of the worker): waits until the worker has ended, however long a busy
+//   machine takes to schedule it. A thread killed by force takes the whole host process with it.
 template <typename SampleType>
 class FftAnalyser : public juce::Thread,
                     private juce::Thread::Listener
@@ -51,6 +53,10 @@ public:
     // buffer; a block that does not fit whole is dropped.
     void addAudioData (const juce::AudioBuffer<SampleType>& buffer, int numChannels);
 
+    // Asks the worker to end, wakes it at once and waits until it has ended. The worker is
+    // started again by the next prepareToPlay.
+    void stop();
+
     // Replaces the path with the averaged spectrum between minHz and maxHz inside bounds.
     void createPath (juce::Path& path, const juce::Rectangle<float>& bounds, float minHz, float maxHz);
 
@@ -65,6 +71,16 @@ public:
     juce::uint32 getNumFramesAnalysed() const noexcept { return framesAnalysed.load(); }
     const std::vector<float>& getWindow() const noexcept { return window; }
 
+    // A test's view into the worker: told on the worker at the start of each pass of its loop,
+    // before it looks for a frame. Only tests set one; the product has none.
+    struct WorkerObserver
+    {
+        virtual ~WorkerObserver() = default;
+        virtual void workerPassStarting() = 0;
+    };
+
+    void setWorkerObserver (WorkerObserver* observer) noexcept { workerObserver.store (observer, std::memory_order_release); }
+
 protected:
     // One analysis step of the worker: when a whole frame waits in the ring buffer, reads it,
     // advances by one hop, transforms it and folds it into the averages. False if none waits.
@@ -76,8 +92,10 @@ private:
     void readFrame();
     void computeMagnitudes();
     void foldIntoAverages();
-    void stopWorker();
     void exitSignalSent() override;
+
+    // A stop with a time limit kills the worker past the limit: every stop goes through stop().
+    using juce::Thread::stopThread;
 
     bool tryTakeWriterToken() noexcept { return ! writerActive.exchange (true, std::memory_order_acquire); }
     void releaseWriterToken() noexcept { writerActive.store (false, std::memory_order_release); }
@@ -99,6 +117,7 @@ private:
 
     std::atomic<bool> writerActive { false };
     std::atomic<juce::uint32> framesAnalysed { 0 };
+    std::atomic<WorkerObserver*> workerObserver { nullptr };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FftAnalyser)
 };

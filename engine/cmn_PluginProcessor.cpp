@@ -192,8 +192,8 @@ PluginProcessor::PluginProcessor()
 PluginProcessor::~PluginProcessor()
 {
     cancelPendingUpdate();
-    inputAnalyser.stopThread (1000);
-    outputAnalyser.stopThread (1000);
+    inputAnalyser.stop();
+    outputAnalyser.stop();
     inputLevelMeasurer = nullptr;
     outputLevelMeasurer = nullptr;
 }
@@ -226,8 +226,8 @@ void PluginProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 void PluginProcessor::releaseResources()
 {
     handleReleaseResources();
-    inputAnalyser.stopThread (1000);
-    outputAnalyser.stopThread (1000);
+    inputAnalyser.stop();
+    outputAnalyser.stop();
 }
 
 void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)

@@ -53,7 +53,7 @@ public:
     SteppedAnalyser()
     {
         prepareToPlay (benchRate, blockSize);
-        stopThread (1000);
+        stop();
     }
 
     using FftAnalyser<float>::analyseNextFrame;

@@ -1,4 +1,6 @@
+#include "../presets/ForkedChild.h"
 #include "EditorTestSupport.h"
+#include "HeldThreads.h"
 #include "HostileInputSupport.h"
 #include "LoopbackHttpServer.h"
 #include "cmn_ExternalLauncher.h"
@@ -11,6 +13,7 @@
 #include "cmn_VersionIsAppOfDateDialog.h"
 
 #include <functional>
+#include <thread>
 
 using cmn::PluginLatestVersionChecker;
 using cmn::PluginWebSettings;
@@ -757,22 +760,85 @@ TEST (UpdateCheckProbe, FirstSiteThatAnswersEndsTheProbe)
 }
 
 //==============================================================================
+namespace
+{
+// A site that takes the document request and says nothing for a minute, while the checker
+// would wait two for it: only cancelling the request ends it sooner.
+constexpr int hangingSiteSilenceMs = 60000;
+constexpr juce::uint32 promptCloseMs = 10000;
+
+PluginWebSettings hangingSite (LoopbackHttpServer& server, const juce::StringArray& probes = {})
+{
+    server.setRoute ("/Quorvex.json", Response::slow (hangingSiteSilenceMs, documentWith (entry ("1.0.1", "https://127.0.0.1:1/d"))));
+    auto settings = webSettings (server.getBaseUrl(), probes);
+    settings.documentTimeoutMs = 2 * hangingSiteSilenceMs;
+    return settings;
+}
+} // namespace
+
+// The checker's thread is waited for, never killed (that would abort the process), so the
+// close is only as prompt as the cancelled request.
 TEST (UpdateCheckConcurrency, DestroyingTheCheckerDuringARequestDoesNotWaitForTheNetwork)
 {
     LoopbackHttpServer server;
-    server.setRoute ("/Quorvex.json", Response::slow (9000, documentWith (entry ("1.0.1", "https://127.0.0.1:1/d"))));
-
-    auto checker = std::make_unique<PluginLatestVersionChecker> (webSettings (server.getBaseUrl()));
+    auto checker = std::make_unique<PluginLatestVersionChecker> (hangingSite (server));
     RecordingListener listener;
     checker->startChecking (&listener);
     ASSERT_TRUE (pumpUntil ([&] { return server.getRequestCount ("/Quorvex.json") > 0; }));
 
     const auto start = juce::Time::getMillisecondCounter();
     checker.reset();
-    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 3000u);
+    EXPECT_LT (juce::Time::getMillisecondCounter() - start, promptCloseMs);
 
     pumpMessages (1500);
     EXPECT_EQ (listener.calls, 0);
+}
+
+namespace
+{
+// In a child process: the editor closes (the checker goes) while the checker's thread waits
+// for a site that never answers and is itself held past any time limit of a stop.
+juce::String closeWhileTheCheckersThreadIsHeld (int holdMs)
+{
+    LoopbackHttpServer server;
+    auto checker = std::make_unique<PluginLatestVersionChecker> (hangingSite (server));
+    checker->startChecking (nullptr);
+
+    if (! waitWithoutPumping ([&] { return server.getRequestCount ("/Quorvex.json") > 0; }))
+        return "the request never reached the site";
+
+    quorvex_test::ScopedHeldThreads thread (quorvex_test::ScopedHeldThreads::findThreadsNamed ("VersionCheker"));
+
+    if (thread.getNumHeld() != 1)
+        return "the checker's thread was not held";
+
+    std::atomic<juce::uint32> letGoAt { 0 };
+    std::thread releaser ([&] {
+        juce::Thread::sleep (holdMs);
+        letGoAt = juce::Time::getMillisecondCounter();
+        thread.letGo();
+    });
+
+    checker.reset();
+    const auto closedAt = juce::Time::getMillisecondCounter();
+    releaser.join();
+
+    return closedAt >= letGoAt.load() ? "closed once the checker's thread had been let go"
+                                      : "closed while the checker's thread was still held";
+}
+} // namespace
+
+// However long the machine keeps the checker's thread from running, the close waits for it:
+// a thread killed by force would abort the whole host process.
+TEST (UpdateCheckConcurrency, ClosingWaitsForAHeldCheckerThreadAndNeverKillsIt)
+{
+    // Longer than the 20 s the check's stop was once limited to.
+    constexpr int holdMs = 23000;
+    presets_test::ForkedChild child ([] { return closeWhileTheCheckersThreadIsHeld (holdMs); });
+    const auto outcome = child.wait();
+
+    EXPECT_TRUE (outcome.exitedNormally) << "the process ended abnormally: a thread killed by force aborts it";
+    EXPECT_EQ (outcome.report, juce::String ("closed once the checker's thread had been let go"));
 }
 
 TEST (UpdateCheckConcurrency, DestroyingTheCheckerBeforeTheHandOverShowsNothing)
@@ -933,13 +999,13 @@ TEST_F (UpdateCheckInEditor, EditorClosedBeforeThePostedCallRunsDoesNothing)
 
 TEST_F (UpdateCheckInEditor, EditorClosingDuringACheckShowsNothingAndDoesNotHang)
 {
-    server.setRoute ("/Quorvex.json", Response::slow (9000, documentWith (entry ("1.0.1", "https://127.0.0.1:1/d"))));
+    useSettings (hangingSite (server, { server.getUrl ("/probe") }));
     PluginLatestVersionChecker::checkForLatestUpdate (*editor);
     ASSERT_TRUE (pumpUntil ([&] { return server.getRequestCount ("/Quorvex.json") > 0; }));
 
     const auto start = juce::Time::getMillisecondCounter();
     h.closeEditor();
-    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 3000u);
+    EXPECT_LT (juce::Time::getMillisecondCounter() - start, promptCloseMs);
 
     pumpMessages (1500);
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);

@@ -85,7 +85,7 @@ TEST (AnalyserConcurrency, FeedingSilenceFeedPlottingAndRepreparing)
     stop = true;
     audio.join();
     host.join();
-    analyser.stopThread (1000);
+    analyser.stop();
 
     EXPECT_TRUE (finite);
     EXPECT_GT (plots, 0);
@@ -126,7 +126,7 @@ TEST (AnalyserConcurrency, CompetingWritersNeverShareTheRingBuffer)
     stop = true;
     a.join();
     b.join();
-    analyser.stopThread (1000);
+    analyser.stop();
 
     EXPECT_FALSE (overfilled.load());
     EXPECT_GT (analyser.getNumFramesAnalysed(), 0u);
@@ -211,9 +211,12 @@ TEST (AnalyserConcurrency, BusyAnalyserLockDropsTheBlocksFeedInsteadOfWaiting)
     processor.prepareToPlay (48000.0, 512);
 
     // Without their workers the analysers keep every fed sample waiting (no frame is taken,
-    // no silence is fed), so the ring buffers count the blocks that reached them.
-    processor.inputAnalyser.stopThread (1000);
-    processor.outputAnalyser.stopThread (1000);
+    // no silence is fed), so the ring buffers count the blocks that reached them. A slow
+    // machine may let the workers feed silence before they stop: counting starts from there.
+    processor.inputAnalyser.stop();
+    processor.outputAnalyser.stop();
+    const auto inputBefore = processor.inputAnalyser.getNumSamplesWaiting();
+    const auto outputBefore = processor.outputAnalyser.getNumSamplesWaiting();
 
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
@@ -225,8 +228,8 @@ TEST (AnalyserConcurrency, BusyAnalyserLockDropsTheBlocksFeedInsteadOfWaiting)
     };
 
     render();
-    ASSERT_EQ (processor.inputAnalyser.getNumSamplesWaiting(), 512);
-    ASSERT_EQ (processor.outputAnalyser.getNumSamplesWaiting(), 512);
+    ASSERT_EQ (processor.inputAnalyser.getNumSamplesWaiting(), inputBefore + 512);
+    ASSERT_EQ (processor.outputAnalyser.getNumSamplesWaiting(), outputBefore + 512);
 
     std::atomic<bool> locked { false }, rendered { false }, renderedWhileLocked { false };
 
@@ -251,11 +254,11 @@ TEST (AnalyserConcurrency, BusyAnalyserLockDropsTheBlocksFeedInsteadOfWaiting)
     view.join();
 
     EXPECT_TRUE (renderedWhileLocked.load());
-    EXPECT_EQ (processor.inputAnalyser.getNumSamplesWaiting(), 512);
-    EXPECT_EQ (processor.outputAnalyser.getNumSamplesWaiting(), 512);
+    EXPECT_EQ (processor.inputAnalyser.getNumSamplesWaiting(), inputBefore + 512);
+    EXPECT_EQ (processor.outputAnalyser.getNumSamplesWaiting(), outputBefore + 512);
     EXPECT_GT (buffer.getMagnitude (0, 512), 0.01f); // the block itself was rendered
 
     render();
-    EXPECT_EQ (processor.inputAnalyser.getNumSamplesWaiting(), 1024);
-    EXPECT_EQ (processor.outputAnalyser.getNumSamplesWaiting(), 1024);
+    EXPECT_EQ (processor.inputAnalyser.getNumSamplesWaiting(), inputBefore + 1024);
+    EXPECT_EQ (processor.outputAnalyser.getNumSamplesWaiting(), outputBefore + 1024);
 }

@@ -125,7 +125,7 @@ TEST (SpectrumAnalyser, SineOnABinCentreSettlesAtMinus6dBAfterFourFrames)
     EXPECT_EQ (juce::roundToInt (top->x - plotBounds.getX()), expectedColumn (binFrequency (sineBin, rate44k)));
 
     EXPECT_TRUE (analyser.newDataAvailable.exchange (false));
-    analyser.stopThread (1000);
+    analyser.stop();
 }
 
 TEST (SpectrumAnalyser, StereoOfTheSameSignalLies6dBAboveMono)
@@ -189,7 +189,7 @@ TEST (SpectrumAnalyser, WorkerFeedsSilenceOncePerTimeoutWhenBlocksStop)
     const auto elapsed = std::chrono::steady_clock::now() - lastAudioFrame;
     EXPECT_GE (elapsed, std::chrono::milliseconds (450));
 
-    analyser.stopThread (1000);
+    analyser.stop();
 }
 
 TEST (SpectrumAnalyser, CurveSpansTheDrawableBinsOfEachRate)
@@ -231,7 +231,7 @@ TEST (SpectrumAnalyser, CurveSpansTheDrawableBinsOfEachRate)
             ASSERT_GT (points[i].x, points[i - 1].x) << "point " << i;
 
         EXPECT_LE (points.size(), (size_t) plotWidth + 3);
-        analyser.stopThread (1000);
+        analyser.stop();
     }
 
     EXPECT_EQ (expectedColumn (16000.0), 968);
@@ -284,7 +284,7 @@ TEST (SpectrumAnalyser, FifoTakesABlockOnlyWhileItFitsWhole)
 
         // Re-preparing empties the ring buffer; with the worker stopped nothing drains it.
         analyser.prepareToPlay (rate44k, blockSize);
-        analyser.stopThread (1000);
+        analyser.stop();
         ASSERT_EQ (analyser.getFifoCapacity(), 44100);
         ASSERT_EQ (analyser.getNumSamplesWaiting(), 0);
 
@@ -409,7 +409,7 @@ TEST (SpectrumAnalyser, FeedingAllocatesNothing)
     }
 
     EXPECT_EQ (counter.getCount(), 0u);
-    analyser.stopThread (1000);
+    analyser.stop();
 }
 
 namespace
@@ -418,7 +418,7 @@ namespace
 class CountingAnalyser : public FftAnalyser<float>
 {
 public:
-    ~CountingAnalyser() override { stopThread (1000); }
+    ~CountingAnalyser() override { stop(); }
 
     void run() override
     {
@@ -447,7 +447,7 @@ TEST (SpectrumAnalyser, WorkerLoopAllocatesNothing)
 
     juce::Path path;
     analyser.createPath (path, plotBounds, minHz, maxHz);
-    analyser.stopThread (1000);
+    analyser.stop();
 
     EXPECT_EQ (analyser.allocations.load(), 0u);
 }

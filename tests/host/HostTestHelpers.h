@@ -1,5 +1,7 @@
 #pragma once
 
+#include "HeldThreads.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
@@ -97,55 +99,12 @@ private:
 class ScopedHeldMessageThreads
 {
 public:
-    ScopedHeldMessageThreads()
-    {
-        struct sigaction action {};
-        action.sa_handler = holdInHandler;
-        sigemptyset (&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        sigaction (holdSignal(), &action, &previousAction);
-
-        holding() = true;
-
-        for (const auto tid : findSleepingThreads())
-            if (syscall (SYS_tgkill, getpid(), tid, holdSignal()) == 0)
-                ++numSignalled;
-
-        const auto deadline = juce::Time::getMillisecondCounter() + 20000;
-
-        while (held().load() < numSignalled && juce::Time::getMillisecondCounter() < deadline)
-            juce::Thread::sleep (1);
-    }
-
-    ~ScopedHeldMessageThreads()
-    {
-        holding() = false;
-
-        while (held().load() > 0)
-            juce::Thread::sleep (1);
-
-        sigaction (holdSignal(), &previousAction, nullptr);
-    }
+    ScopedHeldMessageThreads() : held (findSleepingThreads()) {}
 
     // The threads waiting in the handler now.
-    int getNumHeld() const { return held().load(); }
+    int getNumHeld() const { return held.getNumHeld(); }
 
 private:
-    static int holdSignal() { return SIGRTMIN + 4; }
-    static std::atomic<bool>& holding() { static std::atomic<bool> flag { false }; return flag; }
-    static std::atomic<int>& held() { static std::atomic<int> count { 0 }; return count; }
-
-    static void holdInHandler (int)
-    {
-        held().fetch_add (1);
-        const timespec pause { 0, 200000 };
-
-        while (holding().load())
-            nanosleep (&pause, nullptr);
-
-        held().fetch_sub (1);
-    }
-
     // The threads (other than this one) found sleeping in clock_nanosleep again and again over
     // a tenth of a second. Nothing else in a host test process sleeps so; a loaded machine may
     // keep the message thread from its sleep for a while, so a few sightings are enough.
@@ -180,8 +139,7 @@ private:
         return found;
     }
 
-    struct sigaction previousAction {};
-    int numSignalled = 0;
+    quorvex_test::ScopedHeldThreads held;
 };
 
 struct ProcessResult
