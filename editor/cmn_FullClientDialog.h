@@ -44,10 +44,10 @@ private:
 // a key that reaches it meanwhile goes to that control inside. When it closes, the focus goes
 // back to the control that opened it (see OpenedBy), else to the dialog below it.
 //
-// It is modal within its own window. With editors in several windows of one process (a host
+// Keys and the focus follow windows. With editors in several windows of one process (a host
 // showing two instances), a key typed into another window acts there only, in that window's
 // own dialog if it has one; a dialog never takes the focus from another window that has it,
-// neither when shown nor when one of them closes.
+// neither when shown nor when one of them closes. Clicks are blocked as before.
 class FullClientDialog : public juce::Component,
                          private juce::ComponentListener,
                          private juce::FocusChangeListener
