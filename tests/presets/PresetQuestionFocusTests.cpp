@@ -528,25 +528,26 @@ TEST_F (PresetQuestionInTwoWindows, AKeyActsInItsOwnWindowsQuestionNotInTheOther
 // Only editor 2 shows a dialog: a key in window 1 acts in editor 1, where its focus is.
 TEST_F (PresetQuestionInTwoWindows, AKeyInAWindowWithoutADialogActsInItsEditor)
 {
-    struct Case
+    enum class Effect
     {
-        const char* name;
-        juce::KeyPress key;
-        bool asksInFirst; // Down on the selector asks whether to save the changes
-        bool movesFocus;  // Tab and Shift+Tab move to another control of editor 1
+        none,       // the selector keeps the focus, nothing opens
+        movesFocus, // to another control of editor 1
+        asks,       // the selector asks whether to save the changes
+        opensPopup  // the selector opens its pop-up
     };
 
-    const Case cases[] = {
-        { "Tab", tabKey, false, true },
-        { "Shift+Tab", juce::KeyPress (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0), false, true },
-        { "Escape", escapeKey, false, false },
-        { "Down", downKey, true, false },
-        { "letter x", juce::KeyPress ('x', {}, 'x'), false, false },
+    const std::pair<juce::KeyPress, Effect> cases[] = {
+        { tabKey, Effect::movesFocus },
+        { juce::KeyPress (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0), Effect::movesFocus },
+        { returnKey, Effect::opensPopup },
+        { escapeKey, Effect::none },
+        { downKey, Effect::asks },
+        { juce::KeyPress ('x', {}, 'x'), Effect::none },
     };
 
-    for (const auto& c : cases)
+    for (const auto& [key, effect] : cases)
     {
-        SCOPED_TRACE (c.name);
+        SCOPED_TRACE (key.getTextDescription());
         ASSERT_TRUE (mouse_injection::activateWindow (first.window));
         first.combo().grabKeyboardFocus();
         auto* result = showUpdateResultInSecond();
@@ -555,21 +556,27 @@ TEST_F (PresetQuestionInTwoWindows, AKeyInAWindowWithoutADialogActsInItsEditor)
         ASSERT_TRUE (mouse_injection::activateWindow (first.window));
         ASSERT_TRUE (pumpUntil ([this] { return first.combo().hasKeyboardFocus (false); })) << describeFocusByWindow();
 
-        mouse_injection::pressKey (first.window, c.key);
+        mouse_injection::pressKey (first.window, key);
         ASSERT_TRUE (runPostedCalls());
 
         auto* focused = juce::Component::getCurrentlyFocusedComponent();
         EXPECT_TRUE (focused != nullptr && first.editor->isParentOf (focused)) << "focus on " << describeFocusByWindow();
 
-        if (c.asksInFirst)
+        if (effect == Effect::asks)
         {
             EXPECT_TRUE (pumpUntil ([this] { return first.shownQuestion() != nullptr; })) << "editor 1 asked nothing";
         }
         else
         {
             EXPECT_EQ (first.shownQuestion(), nullptr);
-            EXPECT_EQ (first.combo().hasKeyboardFocus (false), ! c.movesFocus) << "focus on " << describeFocusByWindow();
+            EXPECT_EQ (first.combo().hasKeyboardFocus (false), effect != Effect::movesFocus) << "focus on " << describeFocusByWindow();
         }
+
+        auto* popup = juce::Component::getCurrentlyModalComponent();
+        EXPECT_EQ (popup != nullptr && popup != result && popup->getTopLevelComponent() == popup
+                       && dynamic_cast<cmn::FullClientDialog*> (popup) == nullptr,
+                   effect == Effect::opensPopup)
+            << "the top modal component is not the selector's pop-up";
 
         expectSecondUntouched (result);
         endEveryDialog ({ &first, &second });
