@@ -29,6 +29,42 @@ bool isInside (const juce::Component& outer, const juce::Component* c)
 {
     return c != nullptr && (c == &outer || outer.isParentOf (c));
 }
+
+// The window a dialog of another window is passing a key to (FullClientDialog::passKeyTo).
+juce::Component* windowTakingKey = nullptr;
+
+// The framework keeps one stack of modal components for the whole process and hands keys
+// and focus to its top one, whichever window that is in. Dialogs act per window instead.
+
+// The top modal component shown in `window`, `except` left out; null when it has none.
+juce::Component* topModalIn (const juce::Component* window, const juce::Component* except = nullptr)
+{
+    auto& manager = *juce::ModalComponentManager::getInstance();
+
+    for (int i = 0; i < manager.getNumModalComponents(); ++i)
+        if (auto* c = manager.getModalComponent (i); c != nullptr && c != except && c->getTopLevelComponent() == window)
+            return c;
+
+    return nullptr;
+}
+
+// Blocked by the top modal component of its own window (`except` left out), whatever other
+// windows show.
+bool isBlockedInItsWindow (const juce::Component& c, const juce::Component* except = nullptr)
+{
+    auto* top = topModalIn (c.getTopLevelComponent(), except);
+    return top != nullptr && ! isInside (*top, &c) && ! top->canModalEventBeSentToComponent (&c);
+}
+
+// A window of this process other than `window` that has the keyboard focus; null if none has.
+juce::Component* otherFocusedWindow (const juce::Component* window)
+{
+    for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
+        if (auto* peer = juce::ComponentPeer::getPeer (i); peer != nullptr && &peer->getComponent() != window && peer->isFocused())
+            return &peer->getComponent();
+
+    return nullptr;
+}
 } // namespace
 
 //==============================================================================
@@ -170,12 +206,18 @@ juce::Component::SafePointer<FullClientDialog> FullClientDialog::showDialog (juc
     // Escape must reach the dialog: it takes the focus itself only when nothing in the
     // content can.
     dialog.setWantsKeyboardFocus (! dialog.contentTakesFocus());
-    dialog.takeFocusInside();
+    // Taking the focus would take it from another window the user is in (another editor's);
+    // the dialog takes it when its own window becomes active.
+    const auto takeFocus = otherFocusedWindow (parent->getTopLevelComponent()) == nullptr;
+
+    if (takeFocus)
+        dialog.takeFocusInside();
+
     contentToShow->repaint();
     dialog.setBounds (parent->getLocalBounds());
 
     juce::Component::SafePointer<FullClientDialog> result (&dialog);
-    dialog.enterModalState (true, callback.release(), false);
+    dialog.enterModalState (takeFocus, callback.release(), false);
     juce::Desktop::getInstance().addFocusChangeListener (&dialog);
     return result;
 }
@@ -185,7 +227,8 @@ juce::Component* FullClientDialog::findOpener (juce::Component& parent)
     if (auto* named = namedOpener().get())
         return named;
 
-    if (auto* focused = juce::Component::getCurrentlyFocusedComponent())
+    if (auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        focused != nullptr && focused->getTopLevelComponent() == parent.getTopLevelComponent())
         return focused;
 
     // An inactive window gives the focus back to this control when it becomes active again.
@@ -230,10 +273,11 @@ bool FullClientDialog::contentTakesFocus() const
         && (content->getWantsKeyboardFocus() || ! juce::KeyboardFocusTraverser().getAllComponents (content.get()).empty());
 }
 
-// The top modal component, shown: a dialog stacked over this one holds the focus instead.
+// The top modal component of its window, shown: a dialog stacked over this one holds the
+// focus instead.
 bool FullClientDialog::shouldHoldFocus() const
 {
-    return isShowing() && juce::Component::getCurrentlyModalComponent() == this;
+    return isShowing() && topModalIn (getTopLevelComponent()) == this;
 }
 
 void FullClientDialog::takeFocusInside()
@@ -278,8 +322,9 @@ void FullClientDialog::globalFocusChanged (juce::Component*)
         holdFocus();
 }
 
-// Called once the modal state has ended, while the dialog is still visible: the opener takes
-// the focus before hiding would hand it to the first control of the parent.
+// Called as the modal state ends, while the dialog is still visible: the opener takes the
+// focus before hiding would hand it to the first control of the parent. Whether this dialog
+// is still modal or not, it counts as closed.
 void FullClientDialog::handFocusBack()
 {
     if (auto* peer = getPeer(); peer == nullptr || ! peer->isFocused())
@@ -287,19 +332,19 @@ void FullClientDialog::handFocusBack()
 
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
 
-    if (focused != nullptr && ! isInside (*this, focused) && ! focused->isCurrentlyBlockedByAnotherModalComponent())
+    if (focused != nullptr && ! isInside (*this, focused) && ! isBlockedInItsWindow (*focused, this))
         return; // the user is somewhere else already
 
     if (auto* control = opener.get(); control != nullptr && control->isShowing() && control->isEnabled()
                                       && control->getWantsKeyboardFocus()
                                       && control->getTopLevelComponent() == getTopLevelComponent()
-                                      && ! control->isCurrentlyBlockedByAnotherModalComponent())
+                                      && ! isBlockedInItsWindow (*control, this))
     {
         control->grabKeyboardFocus();
         return;
     }
 
-    if (auto* below = dynamic_cast<FullClientDialog*> (juce::Component::getCurrentlyModalComponent()))
+    if (auto* below = dynamic_cast<FullClientDialog*> (topModalIn (getTopLevelComponent(), this)))
         below->takeFocusInside();
 }
 
@@ -485,6 +530,11 @@ void FullClientDialog::mouseExit (const juce::MouseEvent&)
 
 bool FullClientDialog::keyPressed (const juce::KeyPress& key)
 {
+    // Every window hands a key whose target is blocked to the top modal component of the
+    // process, in whichever window: a key typed into another window acts in that window.
+    if (auto* window = windowOfKey(); window != nullptr && window != getTopLevelComponent())
+        return passKeyTo (*window, key);
+
     // The window routes keys to the top modal component while the focus sits on a control
     // behind it: the key belongs to the control inside.
     if (shouldHoldFocus() && ! hasKeyboardFocus (true))
@@ -512,6 +562,35 @@ bool FullClientDialog::keyPressed (const juce::KeyPress& key)
     return false;
 }
 
+// The window a key that reaches this dialog was typed into: the one with the focused
+// component, else another window that has the keyboard focus; null for this dialog's own.
+juce::Component* FullClientDialog::windowOfKey() const
+{
+    if (auto* focused = juce::Component::getCurrentlyFocusedComponent())
+        return focused->getTopLevelComponent();
+
+    return otherFocusedWindow (getTopLevelComponent());
+}
+
+// Delivers a key typed into another window there as if this dialog were not modal: to that
+// window's own top dialog (which takes the focus inside first), else to its focused component.
+// The key is used up either way: it never goes on to this dialog's editor.
+bool FullClientDialog::passKeyTo (juce::Component& window, const juce::KeyPress& key)
+{
+    // Passed on once and back here: nothing in that window may take it.
+    if (windowTakingKey != nullptr)
+        return true;
+
+    const juce::ScopedValueSetter<juce::Component*> passing (windowTakingKey, &window);
+
+    if (auto* own = dynamic_cast<FullClientDialog*> (topModalIn (&window)); own != nullptr && ! own->hasKeyboardFocus (true))
+        own->keyPressed (key);
+    else if (auto* peer = window.getPeer())
+        peer->handleKeyPress (key);
+
+    return true;
+}
+
 std::unique_ptr<juce::ComponentTraverser> FullClientDialog::createKeyboardFocusTraverser()
 {
     return std::make_unique<OverlayFocusTraverser> (*this);
@@ -525,7 +604,18 @@ void FullClientDialog::handleCommandMessage (int commandId)
 
     const auto wasModal = isCurrentlyModal (false);
     juce::Desktop::getInstance().removeFocusChangeListener (this);
-    exitModalState (0);
+
+    // Leaving the modal state brings the top modal component left to the front, and its window
+    // takes the keyboard focus. When that one is in another window, hiding ends the modal
+    // state (with the same result, 0) and leaves the focus in this window.
+    juce::Component* next = nullptr;
+
+    for (int i = 0; next == nullptr && i < getNumCurrentlyModalComponents(); ++i)
+        if (auto* c = getCurrentlyModalComponent (i); c != this)
+            next = c;
+
+    if (next == nullptr || next->getTopLevelComponent() == getTopLevelComponent())
+        exitModalState (0);
 
     if (wasModal)
         handFocusBack();
@@ -537,6 +627,10 @@ bool FullClientDialog::canModalEventBeSentToComponent (const juce::Component* ta
 {
     if (target == nullptr)
         return false;
+
+    // A key passed on to another window goes where it would go if that window were alone.
+    if (auto* window = target->getTopLevelComponent(); window == windowTakingKey && window != getTopLevelComponent())
+        return ! isBlockedInItsWindow (*target);
 
     if (dynamic_cast<const juce::AlertWindow*> (target) != nullptr
         || dynamic_cast<const IDraggableComponent*> (target) != nullptr)

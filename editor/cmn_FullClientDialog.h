@@ -43,6 +43,11 @@ private:
 // whatever had it before, also to a control the dialog covers); the dialog takes it back, and
 // a key that reaches it meanwhile goes to that control inside. When it closes, the focus goes
 // back to the control that opened it (see OpenedBy), else to the dialog below it.
+//
+// Keys and the focus follow windows. With editors in several windows of one process (a host
+// showing two instances), a key typed into another window acts there only, in that window's
+// own dialog if it has one; a dialog never takes the focus from another window that has it,
+// neither when shown nor when one of them closes. Clicks are blocked as before.
 class FullClientDialog : public juce::Component,
                          private juce::ComponentListener,
                          private juce::FocusChangeListener
@@ -124,6 +129,9 @@ private:
     void componentMovedOrResized (juce::Component& component, bool wasMoved, bool wasResized) override;
     void componentBroughtToFront (juce::Component& component) override;
     void globalFocusChanged (juce::Component* focusedComponent) override;
+
+    juce::Component* windowOfKey() const;
+    bool passKeyTo (juce::Component& window, const juce::KeyPress& key);
 
     bool contentTakesFocus() const;
     bool shouldHoldFocus() const;

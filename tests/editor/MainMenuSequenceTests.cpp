@@ -7,6 +7,7 @@
 #include "MessageLoopSupport.h"
 
 #include "cmn_PluginLookAndFeel.h"
+#include "cmn_PluginPromoBar.h"
 #include "cmn_PluginSidePanel.h"
 #include "cmn_PluginStatusBar.h"
 #include "cmn_PluginToolbar.h"
@@ -223,11 +224,17 @@ public:
         noteSlideStart();
     }
 
-    // Points right of the menu, in the toolbar, the spectrum view and the promo bar.
+    // Points right of the menu that no timer paints: in the toolbar, the spectrum view (no
+    // audio runs) and the empty right end of the status bar, near the bottom, which an
+    // overlay of a stale size leaves out. The promo bar changes its banner every few seconds.
     std::vector<juce::Point<int>> pointsBesideTheMenu() const
     {
-        return { { editor->getWidth() - 13, 10 }, besideTheMenu(), { 300, editor->getHeight() - 10 } };
+        const auto statusBar = editor->statusBar->getBounds();
+        return { { editor->getWidth() - 13, 10 }, besideTheMenu(), { statusBar.getRight() - statusBar.getHeight() / 2, statusBar.getCentreY() } };
     }
+
+    // The promo bar's next banner, as its timer shows it every few seconds.
+    void showNextBanner() { editor->promoBar->timerCallback(); }
 
     // The panel settled as shown or hidden; `reference` is the editor at its size, menu hidden.
     void expectState (bool shown, const juce::Image& reference, const juce::String& screenshotName)
@@ -366,6 +373,8 @@ TEST (MainMenuSequences, EveryRequestSequenceEndsAsTheLastRequestAskedAndTheEdit
 
         const auto reference = run.snapshot();
         run.resize (firstWidth, firstHeight);
+        // On a slow run the banner changes before the checks below: they must not depend on it.
+        run.showNextBanner();
 
         for (const auto& step : c.steps)
         {

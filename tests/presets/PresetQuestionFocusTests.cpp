@@ -11,6 +11,7 @@
 #include "cmn_AskUserAboutSaveChanges.h"
 #include "cmn_FullClientDialog.h"
 #include "cmn_PluginEditor.h"
+#include "cmn_PluginLatestVersionChecker.h"
 #include "cmn_PluginPresetCombo.h"
 #include "cmn_PluginToolbar.h"
 #include "cmn_VersionIsAppOfDateDialog.h"
@@ -43,10 +44,10 @@ juce::String describeFocus()
 // The window a host or the stand-alone app puts the editor in.
 struct HostWindow : public juce::Component
 {
-    HostWindow()
+    explicit HostWindow (juce::Point<int> position = {})
     {
         setOpaque (true);
-        setBounds (0, 0, 1024, 600);
+        setBounds (position.x, position.y, 1024, 600);
         addToDesktop (juce::ComponentPeer::windowIsTemporary);
         setVisible (true);
     }
@@ -55,15 +56,16 @@ struct HostWindow : public juce::Component
     void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
 };
 
-// The real editor with presets default, A (under "Factory"), B and C (under "User"), on B with
-// an unsaved edit, in a window that has the keyboard focus on this test's own display.
-class PresetQuestionFocus : public ::testing::Test
+// The real editor over a processor of its own, in a window of its own, with presets default,
+// A (under "Factory"), B and C (under "User") and on B with an unsaved edit once opened.
+struct EditorInWindow
 {
-public:
-    void SetUp() override
-    {
-        writeThreePresets (folder());
+    explicit EditorInWindow (juce::Point<int> windowPosition = {}) : window (windowPosition) {}
 
+    // Opens the editor on B with its edit, its window having the keyboard focus on this test's
+    // own display. Fatal failures end the test.
+    void open()
+    {
         editor.reset (dynamic_cast<cmn::PluginEditor*> (processor.createEditor()));
         ASSERT_NE (editor, nullptr);
         ASSERT_NE (editor->presetManager, nullptr);
@@ -81,22 +83,19 @@ public:
         ASSERT_TRUE (pumpUntil ([this] { return combo().modified; }));
     }
 
-    void TearDown() override
+    void close()
     {
-        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
-        juce::PopupMenu::dismissAllActiveMenus();
-        pumpUntil ([this] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0
-                                   && ! quorvex_test::hasDialogChild (*editor); });
+        if (editor == nullptr)
+            return;
+
         window.removeChildComponent (editor.get());
         processor.editorBeingDeleted (editor.get());
         editor.reset();
-        runPostedCalls();
     }
 
     Manager& manager() { return *editor->presetManager; }
     cmn::PluginPresetCombo& combo() { return *editor->toolbar->presetCombo; }
     cmn::PluginToolbar& toolbar() { return *editor->toolbar; }
-    juce::File folder() const { return home.presetsFolder(); }
     juce::ComponentPeer& peer() { return *window.getPeer(); }
 
     juce::String currentName()
@@ -105,18 +104,70 @@ public:
         return manager().findPresetInfo (processor.presetGuid, info) ? info.name : juce::String ("<none>");
     }
 
+    // The top dialog frame shown over the editor while it is modal, if any.
+    cmn::FullClientDialog* shownDialog()
+    {
+        auto* dialog = quorvex_test::findShownDialog (*editor);
+        return dialog != nullptr && dialog->isCurrentlyModal (false) ? dialog : nullptr;
+    }
+
     // The content of the question shown (the top dialog frame), if any.
     juce::Component* shownQuestion()
     {
-        auto* dialog = quorvex_test::findShownDialog (*editor);
-        return dialog != nullptr && dialog->isCurrentlyModal() ? dialog->getContent() : nullptr;
+        auto* dialog = shownDialog();
+        return dialog != nullptr ? dialog->getContent() : nullptr;
     }
 
-    bool focusIsInsideQuestion()
+    QuorvexProcessor processor;
+    HostWindow window;
+    std::unique_ptr<cmn::PluginEditor> editor;
+};
+
+// Ends every modal state and waits until no dialog is left over the editors.
+void endEveryDialog (std::initializer_list<EditorInWindow*> editors)
+{
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    juce::PopupMenu::dismissAllActiveMenus();
+    pumpUntil ([&]
     {
-        auto* question = shownQuestion();
-        return question != nullptr && question->hasKeyboardFocus (true);
+        for (auto* e : editors)
+            if (e->editor != nullptr && quorvex_test::hasDialogChild (*e->editor))
+                return false;
+
+        return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0;
+    });
+}
+
+void closeEditors (std::initializer_list<EditorInWindow*> editors)
+{
+    endEveryDialog (editors);
+
+    for (auto* e : editors)
+        e->close();
+
+    runPostedCalls();
+}
+
+// The real editor on B with an unsaved edit, in a window that has the keyboard focus on this
+// test's own display.
+class PresetQuestionFocus : public ::testing::Test
+{
+public:
+    void SetUp() override
+    {
+        writeThreePresets (folder());
+        first.open();
     }
+
+    void TearDown() override { closeEditors ({ &first }); }
+
+    Manager& manager() { return first.manager(); }
+    cmn::PluginPresetCombo& combo() { return first.combo(); }
+    cmn::PluginToolbar& toolbar() { return first.toolbar(); }
+    juce::File folder() const { return home.presetsFolder(); }
+    juce::ComponentPeer& peer() { return first.peer(); }
+    juce::String currentName() { return first.currentName(); }
+    juce::Component* shownQuestion() { return first.shownQuestion(); }
 
     // A click on a toolbar button through the window's peer.
     void clickOn (juce::Component& control)
@@ -137,9 +188,10 @@ public:
 
     TemporaryHome home;
     RecordingAlerts alerts;
-    QuorvexProcessor processor;
-    HostWindow window;
-    std::unique_ptr<cmn::PluginEditor> editor;
+    EditorInWindow first;
+    QuorvexProcessor& processor = first.processor;
+    HostWindow& window = first.window;
+    std::unique_ptr<cmn::PluginEditor>& editor = first.editor;
 };
 
 // One way a question opens: what it does, which control opened it, which control the focus
@@ -346,4 +398,187 @@ TEST_F (PresetQuestionFocus, ADialogOverAQuestionGivesTheFocusBackToTheQuestion)
     ASSERT_TRUE (runPostedCalls());
     EXPECT_EQ (shownQuestion(), &question) << "Tab closed the question";
     EXPECT_TRUE (question.okButton.hasKeyboardFocus (false)) << "focus on " << describeFocus();
+}
+
+//==============================================================================
+// Two editors in one process, as a host shows two instances, each in a window of its own.
+// A key typed into the first window acts in that window only: never in a dialog shown in the
+// second window, which takes neither the key nor the keyboard focus.
+namespace
+{
+class PresetQuestionInTwoWindows : public ::testing::Test
+{
+public:
+    void SetUp() override
+    {
+        writeThreePresets (home.presetsFolder());
+        second.open();
+        ASSERT_FALSE (HasFatalFailure());
+        first.open();
+    }
+
+    void TearDown() override { closeEditors ({ &first, &second }); }
+
+    // Editor 2's update check finds this version up to date while window 1 has the focus.
+    cmn::FullClientDialog* showUpdateResultInSecond()
+    {
+        cmn::PluginLatestVersionChecker::currentVersionIsAppOfDate (second.editor.get());
+        EXPECT_TRUE (pumpUntil ([this] { return second.shownDialog() != nullptr; })) << "no update-check result";
+        return second.shownDialog();
+    }
+
+    // Where the focus is, by window: "window 1: <component>" or "window 2: <component>".
+    juce::String describeFocusByWindow()
+    {
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        const auto window = focused == nullptr ? juce::String()
+                          : focused->getTopLevelComponent() == &first.window ? juce::String ("window 1: ")
+                          : focused->getTopLevelComponent() == &second.window ? juce::String ("window 2: ")
+                                                                              : juce::String ("another window: ");
+        return window + describeFocus() + (first.peer().isFocused() ? ", window 1 active" : "")
+             + (second.peer().isFocused() ? ", window 2 active" : "");
+    }
+
+    // Editor 2's result is still shown and modal over it, with no keyboard focus in its window.
+    void expectSecondUntouched (cmn::FullClientDialog* result)
+    {
+        EXPECT_EQ (second.shownDialog(), result) << "editor 2's result was closed";
+        EXPECT_FALSE (second.window.hasKeyboardFocus (true)) << "focus on " << describeFocusByWindow();
+        EXPECT_FALSE (second.peer().isFocused()) << "window 2 took the keyboard focus";
+        EXPECT_TRUE (first.peer().isFocused()) << "window 1 lost the keyboard focus";
+    }
+
+    TemporaryHome home;
+    RecordingAlerts alerts;
+    EditorInWindow second { { 200, 150 } }, first;
+};
+
+using QuestionControl = juce::Component& (*) (juce::Component& question);
+juce::Component& noOfSaveChanges (juce::Component& q) { return dynamic_cast<Manager::AskUserAboutSaveChanges&> (q).noButton; }
+
+// A key through the first window's peer and where the focus ends: on a control of the
+// question, or on the selector that opened it once the key has closed it.
+struct KeyInFirstWindow
+{
+    const char* name;
+    juce::KeyPress key;
+    QuestionControl focusAfter; // null: the key closes the question (as Cancel)
+};
+
+const KeyInFirstWindow keysInFirstWindow[] = {
+    { "Tab", tabKey, yesOfSaveChanges },
+    { "Shift+Tab", juce::KeyPress (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0), noOfSaveChanges },
+    { "Return", returnKey, nullptr },
+    { "Escape", escapeKey, nullptr },
+    { "Up", juce::KeyPress (juce::KeyPress::upKey), cancelOfSaveChanges },
+    { "Down", downKey, cancelOfSaveChanges },
+    { "Left", juce::KeyPress (juce::KeyPress::leftKey), cancelOfSaveChanges },
+    { "Right", juce::KeyPress (juce::KeyPress::rightKey), cancelOfSaveChanges },
+    { "letter x", juce::KeyPress ('x', {}, 'x'), cancelOfSaveChanges },
+};
+} // namespace
+
+// Editor 1 asks whether to save its changes (opened by Down on its selector); then editor 2's
+// update-check result arrives. Each key acts in editor 1's question only.
+TEST_F (PresetQuestionInTwoWindows, AKeyActsInItsOwnWindowsQuestionNotInTheOtherWindowsDialog)
+{
+    for (const auto& c : keysInFirstWindow)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (mouse_injection::activateWindow (first.window));
+        first.combo().grabKeyboardFocus();
+        mouse_injection::pressKey (first.window, downKey);
+        ASSERT_TRUE (pumpUntil ([this] { return first.shownQuestion() != nullptr; })) << "editor 1 asked nothing";
+        auto* questionFrame = first.shownDialog();
+        auto& question = *questionFrame->getContent();
+        ASSERT_TRUE (pumpUntil ([&] { return cancelOfSaveChanges (question).hasKeyboardFocus (false); })) << describeFocusByWindow();
+
+        auto* result = showUpdateResultInSecond();
+        ASSERT_NE (result, nullptr);
+        ASSERT_TRUE (runPostedCalls());
+        EXPECT_TRUE (cancelOfSaveChanges (question).hasKeyboardFocus (false) && first.peer().isFocused())
+            << "the result's arrival moved the focus: " << describeFocusByWindow();
+        // With editor 1 active, as the user left it.
+        ASSERT_TRUE (mouse_injection::activateWindow (first.window));
+        ASSERT_TRUE (pumpUntil ([&] { return cancelOfSaveChanges (question).hasKeyboardFocus (false); })) << describeFocusByWindow();
+
+        mouse_injection::pressKey (first.window, c.key);
+        ASSERT_TRUE (runPostedCalls());
+
+        if (c.focusAfter != nullptr)
+        {
+            EXPECT_EQ (first.shownDialog(), questionFrame) << "editor 1's question was closed";
+            EXPECT_TRUE (c.focusAfter (question).hasKeyboardFocus (false)) << "focus on " << describeFocusByWindow();
+        }
+        else
+        {
+            EXPECT_TRUE (pumpUntil ([this] { return ! quorvex_test::hasDialogChild (*first.editor); }))
+                << "editor 1's question stayed open";
+            ASSERT_TRUE (runPostedCalls());
+            EXPECT_TRUE (first.combo().hasKeyboardFocus (false)) << "focus on " << describeFocusByWindow();
+            EXPECT_EQ (first.currentName(), "B");
+            EXPECT_TRUE (first.combo().modified) << "the question was cancelled, the edit kept";
+        }
+
+        expectSecondUntouched (result);
+        endEveryDialog ({ &first, &second });
+    }
+}
+
+// Only editor 2 shows a dialog: a key in window 1 acts in editor 1, where its focus is.
+TEST_F (PresetQuestionInTwoWindows, AKeyInAWindowWithoutADialogActsInItsEditor)
+{
+    enum class Effect
+    {
+        none,       // the selector keeps the focus, nothing opens
+        movesFocus, // to another control of editor 1
+        asks,       // the selector asks whether to save the changes
+        opensPopup  // the selector opens its pop-up
+    };
+
+    const std::pair<juce::KeyPress, Effect> cases[] = {
+        { tabKey, Effect::movesFocus },
+        { juce::KeyPress (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0), Effect::movesFocus },
+        { returnKey, Effect::opensPopup },
+        { escapeKey, Effect::none },
+        { downKey, Effect::asks },
+        { juce::KeyPress ('x', {}, 'x'), Effect::none },
+    };
+
+    for (const auto& [key, effect] : cases)
+    {
+        SCOPED_TRACE (key.getTextDescription());
+        ASSERT_TRUE (mouse_injection::activateWindow (first.window));
+        first.combo().grabKeyboardFocus();
+        auto* result = showUpdateResultInSecond();
+        ASSERT_NE (result, nullptr);
+        ASSERT_TRUE (runPostedCalls());
+        ASSERT_TRUE (mouse_injection::activateWindow (first.window));
+        ASSERT_TRUE (pumpUntil ([this] { return first.combo().hasKeyboardFocus (false); })) << describeFocusByWindow();
+
+        mouse_injection::pressKey (first.window, key);
+        ASSERT_TRUE (runPostedCalls());
+
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        EXPECT_TRUE (focused != nullptr && first.editor->isParentOf (focused)) << "focus on " << describeFocusByWindow();
+
+        if (effect == Effect::asks)
+        {
+            EXPECT_TRUE (pumpUntil ([this] { return first.shownQuestion() != nullptr; })) << "editor 1 asked nothing";
+        }
+        else
+        {
+            EXPECT_EQ (first.shownQuestion(), nullptr);
+            EXPECT_EQ (first.combo().hasKeyboardFocus (false), effect != Effect::movesFocus) << "focus on " << describeFocusByWindow();
+        }
+
+        auto* popup = juce::Component::getCurrentlyModalComponent();
+        EXPECT_EQ (popup != nullptr && popup != result && popup->getTopLevelComponent() == popup
+                       && dynamic_cast<cmn::FullClientDialog*> (popup) == nullptr,
+                   effect == Effect::opensPopup)
+            << "the top modal component is not the selector's pop-up";
+
+        expectSecondUntouched (result);
+        endEveryDialog ({ &first, &second });
+    }
 }
