@@ -19,6 +19,14 @@ elseif(NOT QUORVEX_SANITIZER STREQUAL "")
     message(FATAL_ERROR "QUORVEX_SANITIZER must be address, thread or empty")
 endif()
 
+# How many times longer than a Release build the tests may wait for anything (every deadline
+# of the tests, and ctest's time limit per test): a sanitizer build runs several times slower.
+if(QUORVEX_SANITIZER STREQUAL "")
+    set(QUORVEX_TEST_DEADLINE_SCALE 1)
+else()
+    set(QUORVEX_TEST_DEADLINE_SCALE 4)
+endif()
+
 if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
     set(CMAKE_BUILD_TYPE Release CACHE STRING "Build type" FORCE)
 endif()

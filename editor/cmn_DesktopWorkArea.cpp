@@ -5,6 +5,8 @@
 #include "cmn_DesktopWorkArea.h"
 
 #include <cstring>
+#include <functional>
+#include <utility>
 #include <vector>
 
 namespace cmn
@@ -101,46 +103,144 @@ juce::Rectangle<int> getDesktopWorkAreaFor (const juce::Component& component)
     return display != nullptr ? getDesktopWorkArea (*display) : juce::Rectangle<int>();
 }
 
-void publishWindowSizeLimits (juce::Component& window, juce::Point<int> minimumSize, juce::Point<int> maximumSize)
+#if JUCE_LINUX || JUCE_BSD
+// A connection of its own to the framework's X server on which it hears of every write of
+// one window's normal size hints. It is read on the message thread, where the framework
+// writes the hints, so the owner's answer comes after each write has been sent.
+class WindowSizeLimits::HintsWatch
+{
+public:
+    explicit HintsWatch (std::function<void()> hintsWrittenToUse)
+        : hintsWritten (std::move (hintsWrittenToUse))
+    {
+        auto* frameworkDisplay = getFrameworkDisplay();
+
+        if (frameworkDisplay == nullptr)
+            return;
+
+        auto* x = X11Symbols::getInstance();
+        display = x->xOpenDisplay (DisplayString (frameworkDisplay));
+
+        if (display != nullptr)
+            juce::LinuxEventLoop::registerFdCallback (x->xConnectionNumber (display), [this] (int) { readEvents(); });
+    }
+
+    ~HintsWatch()
+    {
+        if (display == nullptr)
+            return;
+
+        auto* x = X11Symbols::getInstance();
+        juce::LinuxEventLoop::unregisterFdCallback (x->xConnectionNumber (display));
+        x->xCloseDisplay (display);
+    }
+
+    // Watches `window` from now on (a new native window of the same component replaces the
+    // old one, which has gone with its events).
+    void follow (::Window window)
+    {
+        if (display == nullptr || window == watched)
+            return;
+
+        watched = window;
+        auto* x = X11Symbols::getInstance();
+        x->xSelectInput (display, watched, PropertyChangeMask);
+        x->xFlush (display);
+    }
+
+private:
+    void readEvents()
+    {
+        auto* x = X11Symbols::getInstance();
+        auto written = false;
+
+        // This connection makes no round trips, so every event it has read is taken here.
+        while (x->xPending (display) > 0)
+        {
+            XEvent event;
+            x->xNextEvent (display, &event);
+            written = written || (event.type == PropertyNotify && event.xproperty.window == watched
+                                  && event.xproperty.atom == XA_WM_NORMAL_HINTS);
+        }
+
+        if (written)
+            hintsWritten();
+    }
+
+    std::function<void()> hintsWritten;
+    ::Display* display = nullptr;
+    ::Window watched = None;
+};
+#else
+class WindowSizeLimits::HintsWatch
+{
+};
+#endif
+
+WindowSizeLimits::WindowSizeLimits (juce::Component& windowToUse)
+    : window (windowToUse)
+{
+   #if JUCE_LINUX || JUCE_BSD
+    watch = std::make_unique<HintsWatch> ([this] { tell(); });
+   #endif
+}
+
+WindowSizeLimits::~WindowSizeLimits() = default;
+
+void WindowSizeLimits::set (juce::Point<int> minimumSize, juce::Point<int> maximumSize)
+{
+    minimum = minimumSize;
+    maximum = maximumSize;
+    tell();
+}
+
+void WindowSizeLimits::tell()
 {
    #if JUCE_LINUX || JUCE_BSD
     auto* peer = juce::ComponentPeer::getPeerFor (&window);
     auto* display = getFrameworkDisplay();
 
-    if (peer == nullptr || &peer->getComponent() != &window || display == nullptr)
+    if (peer == nullptr || &peer->getComponent() != &window || display == nullptr || minimum == juce::Point<int>())
         return;
+
+    const auto nativeWindow = (::Window) (juce::pointer_sized_uint) peer->getNativeHandle();
+    watch->follow (nativeWindow);
+
+    // The hints as stored (flags, x, y, width, height, minimum, maximum, and what follows),
+    // with the limits scaled as the framework scales its own.
+    enum { flags, minWidth = 5, minHeight, maxWidth, maxHeight, numHintFields = 18 };
+    long hints[numHintFields] {};
+    const auto scale = peer->getPlatformScaleFactor();
+    const auto physical = [scale] (int size) { return (long) juce::jmax (1, (int) (scale * size)); };
+    const auto wantedMinWidth = physical (minimum.x), wantedMinHeight = physical (minimum.y);
+    const auto wantedMaxWidth = juce::jmax (wantedMinWidth, physical (maximum.x));
+    const auto wantedMaxHeight = juce::jmax (wantedMinHeight, physical (maximum.y));
 
     auto* x = X11Symbols::getInstance();
-    auto* hints = x->xAllocSizeHints();
-
-    if (hints == nullptr)
-        return;
-
-    // What the framework writes on each move and resize (the position and size it chose),
-    // with the limits added, scaled as the framework scales its own limits.
-    const auto bounds = juce::Desktop::getInstance().getDisplays().logicalToPhysical (peer->getBounds());
-    const auto scale = peer->getPlatformScaleFactor();
-    const auto physical = [scale] (int size) { return juce::jmax (1, (int) (scale * size)); };
-
-    hints->flags = USPosition | USSize | PMinSize | PMaxSize;
-    hints->x = bounds.getX();
-    hints->y = bounds.getY();
-    hints->width = bounds.getWidth();
-    hints->height = bounds.getHeight();
-    hints->min_width = physical (minimumSize.x);
-    hints->min_height = physical (minimumSize.y);
-    hints->max_width = juce::jmax (hints->min_width, physical (maximumSize.x));
-    hints->max_height = juce::jmax (hints->min_height, physical (maximumSize.y));
+    const XUtilities::ScopedXLock lock;
 
     {
-        const XUtilities::ScopedXLock lock;
-        x->xSetWMNormalHints (display, (::Window) peer->getNativeHandle(), hints);
-        x->xFlush (display);
+        const XUtilities::GetXProperty stored (display, nativeWindow, XA_WM_NORMAL_HINTS, 0, numHintFields, false, XA_WM_SIZE_HINTS);
+
+        if (stored.success && stored.actualType == XA_WM_SIZE_HINTS && stored.actualFormat == 32)
+            std::memcpy (hints, stored.data, juce::jmin ((size_t) stored.numItems, (size_t) numHintFields) * sizeof (long));
     }
 
-    x->xFree (hints);
-   #else
-    juce::ignoreUnused (window, minimumSize, maximumSize);
+    if ((hints[flags] & (PMinSize | PMaxSize)) == (PMinSize | PMaxSize) && hints[minWidth] == wantedMinWidth
+        && hints[minHeight] == wantedMinHeight && hints[maxWidth] == wantedMaxWidth && hints[maxHeight] == wantedMaxHeight)
+        return;
+
+    hints[flags] |= PMinSize | PMaxSize;
+    hints[minWidth] = wantedMinWidth;
+    hints[minHeight] = wantedMinHeight;
+    hints[maxWidth] = wantedMaxWidth;
+    hints[maxHeight] = wantedMaxHeight;
+
+    // What XSetWMNormalHints stores; the framework's connection keeps it in order with the
+    // framework's own writes.
+    x->xChangeProperty (display, nativeWindow, XA_WM_NORMAL_HINTS, XA_WM_SIZE_HINTS, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*> (hints), numHintFields);
+    x->xFlush (display);
    #endif
 }
 } // namespace cmn

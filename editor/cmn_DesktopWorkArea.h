@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
+
 namespace cmn
 {
 // What the desktop leaves to windows, and what a window tells the desktop about itself.
@@ -19,10 +21,36 @@ juce::Rectangle<int> getDesktopWorkArea (const juce::Displays::Display& display)
 // it is on screen, the main display before. Empty when there is no display at all.
 juce::Rectangle<int> getDesktopWorkAreaFor (const juce::Component& component);
 
-// Tells the window manager the smallest and the largest size of a top-level window (its
-// normal size hints), so that it never sizes the window outside them; the position and
-// size the framework asked for stay in the hints. Nothing happens for a window without a
-// native X11 window of its own. The framework rewrites the hints whenever it moves or
-// sizes the window, so the owner calls this again after each move and resize.
-void publishWindowSizeLimits (juce::Component& window, juce::Point<int> minimumSize, juce::Point<int> maximumSize);
+// Keeps the window manager told the smallest and the largest size of a top-level window (its
+// normal size hints) for as long as the object lives, so that no window manager sizes the
+// window outside them; the position and size the framework wrote stay in the hints.
+// The framework writes the hints anew, with the position and size only, whenever it places
+// its native window: on each move and resize of its own and at the first paint after it has
+// released its drawing buffer (3 s without a paint), so a few seconds after the window opens
+// at the latest. A connection of the object's own to the X server sees each write of the
+// hints (their PropertyNotify) and the limits are added back at once, through the framework's
+// own connection, which orders them after every write of the framework's. Nothing happens
+// for a window without a native X11 window of its own.
+class WindowSizeLimits
+{
+public:
+    explicit WindowSizeLimits (juce::Component& window);
+    ~WindowSizeLimits();
+
+    // Sets the limits, in the window's logical pixels, and tells them to the window manager.
+    // The owner calls it again when the window has a new native window.
+    void set (juce::Point<int> minimumSize, juce::Point<int> maximumSize);
+
+private:
+    class HintsWatch;
+
+    // Adds the limits to the current native window's hints unless they hold them already.
+    void tell();
+
+    juce::Component& window;
+    juce::Point<int> minimum, maximum;
+    std::unique_ptr<HintsWatch> watch;
+
+    JUCE_DECLARE_NON_COPYABLE (WindowSizeLimits)
+};
 } // namespace cmn

@@ -1,6 +1,5 @@
 #include "cmn_StndlPluginMainWnd.h"
 
-#include "cmn_DesktopWorkArea.h"
 #include "cmn_PluginEditor.h"
 #include "cmn_PluginLookAndFeel.h"
 
@@ -81,36 +80,12 @@ void StndlPluginMainWnd::resized()
     publishSizeLimits();
 }
 
-void StndlPluginMainWnd::moved()
-{
-    juce::DocumentWindow::moved();
-    publishSizeLimits();
-}
-
 void StndlPluginMainWnd::parentHierarchyChanged()
 {
     juce::DocumentWindow::parentHierarchyChanged();
 
-    // Also called when the window gets a new native window, whose first paint is still to come.
-    limitsToldAfterFirstPaint = false;
+    // Also called when the window gets a new native window.
     publishSizeLimits();
-}
-
-void StndlPluginMainWnd::paint (juce::Graphics& g)
-{
-    juce::DocumentWindow::paint (g);
-
-    // The first paint of a new native window rewrites its size hints just before it paints,
-    // without a move or resize: the limits are told again once the paint is over.
-    if (! limitsToldAfterFirstPaint && isOnDesktop())
-    {
-        limitsToldAfterFirstPaint = true;
-        juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<StndlPluginMainWnd> (this)]
-                                         {
-                                             if (safeThis != nullptr)
-                                                 safeThis->publishSizeLimits();
-                                         });
-    }
 }
 
 void StndlPluginMainWnd::publishSizeLimits()
@@ -124,7 +99,7 @@ void StndlPluginMainWnd::publishSizeLimits()
 
     // The window is the editor with the title bar and the border around it.
     const auto frame = juce::Point<int> (getWidth() - editor->getWidth(), getHeight() - editor->getHeight());
-    publishWindowSizeLimits (*this, frame + juce::Point<int> (limits->getMinimumWidth(), limits->getMinimumHeight()),
-                             frame + juce::Point<int> (limits->getMaximumWidth(), limits->getMaximumHeight()));
+    sizeLimits.set (frame + juce::Point<int> (limits->getMinimumWidth(), limits->getMinimumHeight()),
+                    frame + juce::Point<int> (limits->getMaximumWidth(), limits->getMaximumHeight()));
 }
 } // namespace cmn

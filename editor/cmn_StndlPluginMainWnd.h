@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cmn_DesktopWorkArea.h"
 #include "cmn_StndlPluginClientWnd.h"
 
 namespace cmn
@@ -15,8 +16,6 @@ public:
 
     void closeButtonPressed() override;
     void resized() override;
-    void moved() override;
-    void paint (juce::Graphics& g) override;
     void parentHierarchyChanged() override;
 
     StndlPluginClientWnd* getClientWnd() const;
@@ -30,14 +29,12 @@ private:
     void placeOnScreen();
     // Tells the window manager the window's smallest and largest size: the editor's limits
     // with the window's frame around them, so that no window manager sizes the editor below
-    // its minimum. The framework rewrites the window's size hints on every move and resize
-    // of its own and on the first paint of a new native window, so they are told again
-    // after each.
+    // its minimum. Told again after each resize (the editor's limits may change with the
+    // display) and for each new native window; the limits keep them told in between.
     void publishSizeLimits();
 
     StndlPluginHolder& holder;
-    // Whether the limits have been told again after the current native window's first paint.
-    bool limitsToldAfterFirstPaint = false;
+    WindowSizeLimits sizeLimits { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StndlPluginMainWnd)
 };

@@ -16,6 +16,30 @@
 // must stay open for as long as the work area is needed.
 namespace quorvex_test
 {
+// A connection of the test's own to an X display (the test process's own when no name is
+// given), through which it publishes work areas or looks at windows; `display` is null when
+// the display could not be opened.
+class DisplayConnection
+{
+public:
+    explicit DisplayConnection (const juce::String& name = {})
+        : display (XOpenDisplay (name.isEmpty() ? nullptr : name.toRawUTF8()))
+    {
+    }
+
+    ~DisplayConnection()
+    {
+        if (display != nullptr)
+            XCloseDisplay (display);
+    }
+
+    ::Display* const display; // the X11 connection, not a display of the desktop's list
+
+private:
+    DisplayConnection (const DisplayConnection&) = delete;
+    DisplayConnection& operator= (const DisplayConnection&) = delete;
+};
+
 class ScopedWorkArea
 {
 public:

@@ -1,11 +1,13 @@
 #include "LoopbackHttpServer.h"
 
+#include "MessageLoopSupport.h"
+
 namespace quorvex_test
 {
 namespace
 {
 constexpr int pollIntervalMs = 20;
-constexpr int requestReadTimeoutMs = 2000;
+constexpr int requestReadTimeoutMs = scaledDeadlineMs (2000);
 constexpr int maximumRequestSize = 16384;
 
 juce::String reasonPhrase (int status)

@@ -10,8 +10,20 @@
 // than any fixed wait, and a timer may fire early by up to its thread's last wait.
 namespace quorvex_test
 {
+// How many times longer than a Release build this build's tests may wait for anything:
+// sanitizer builds run several times slower and define it (see the build flags).
+#ifndef QUORVEX_TEST_DEADLINE_SCALE
+ #define QUORVEX_TEST_DEADLINE_SCALE 1
+#endif
+constexpr int deadlineScale = QUORVEX_TEST_DEADLINE_SCALE;
+static_assert (deadlineScale >= 1, "a deadline never shrinks");
+
+// A deadline that a Release build meets many times over, as this build waits it. Every
+// deadline of the tests goes through here, this file's own included.
+constexpr int scaledDeadlineMs (int releaseBuildMs) { return releaseBuildMs * deadlineScale; }
+
 // The one deadline every waiting test uses unless it measures a deadline of its own.
-constexpr int generousDeadlineMs = 20000;
+constexpr int generousDeadlineMs = scaledDeadlineMs (20000);
 
 // Runs the message loop until `done` holds or `timeoutMs` has passed; returns `done()`.
 inline bool pumpUntil (const std::function<bool()>& done, int timeoutMs = generousDeadlineMs)

@@ -271,24 +271,6 @@ TEST (EditorSizing, OnlySizesTheUserOrTheHostChoseAreStored)
     }
 }
 
-namespace
-{
-// A connection of the test's own to its X display, through which it publishes work areas as
-// a desktop's panels do. The framework's own connection keeps the server from resetting.
-class TestDisplayConnection
-{
-public:
-    TestDisplayConnection() : display (XOpenDisplay (nullptr)) {}
-    ~TestDisplayConnection()
-    {
-        if (display != nullptr)
-            XCloseDisplay (display);
-    }
-
-    ::Display* const display; // the X11 connection, not a display of the desktop's list
-};
-} // namespace
-
 // A desktop with panels publishes the area they leave as _NET_WORKAREA: the editor is
 // limited to the part of the current desktop's work area on its display; to the whole
 // display where none is published or none lies on it. The stored size stays.
@@ -296,7 +278,7 @@ TEST (EditorSizing, TheDesktopsWorkAreaLimitsTheEditor)
 {
     const auto screen = juce::Rectangle<int> (1280, 800);
     const ScopedDisplays displays ({ makeDisplay (screen, screen, true) });
-    const TestDisplayConnection x;
+    const quorvex_test::DisplayConnection x; // the framework's own connection keeps the server from resetting
     ASSERT_NE (x.display, nullptr) << "needs an X display";
 
     using Areas = std::vector<juce::Rectangle<int>>;
@@ -338,7 +320,7 @@ TEST (EditorSizing, OnScreenThePartOfTheWorkAreaOnTheWindowsDisplayLimitsTheEdit
     const auto main = juce::Rectangle<int> (0, 0, 2560, 1440);
     const auto second = juce::Rectangle<int> (main.getRight(), 0, 1280, 800);
     const ScopedDisplays displays ({ makeDisplay (main, main, true), makeDisplay (second, second, false) });
-    const TestDisplayConnection x;
+    const quorvex_test::DisplayConnection x; // the framework's own connection keeps the server from resetting
     ASSERT_NE (x.display, nullptr) << "needs an X display";
     const quorvex_test::ScopedWorkArea workArea (x.display, { { 0, 40, main.getWidth() + second.getWidth(), 1400 } });
 

@@ -682,7 +682,7 @@ TEST_F (MeterConcurrency, NoPeakIsLost)
             feed (*measurer, 0.1f);
 
             // Quiet blocks until the meter has taken this peak.
-            const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+            const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) quorvex_test::scaledDeadlineMs (5000);
             while (peaksSeen.load() <= i)
             {
                 feed (*measurer, 0.1f);

@@ -392,7 +392,7 @@ TEST (UpdateCheckEvaluation, SlowServerTimesOutAsUpToDate)
 
     const auto start = juce::Time::getMillisecondCounter();
     checker.startChecking (&listener);
-    ASSERT_TRUE (pumpUntil ([&] { return listener.calls > 0; }, 7000));
+    ASSERT_TRUE (pumpUntil ([&] { return listener.calls > 0; }, quorvex_test::scaledDeadlineMs (7000)));
 
     EXPECT_LT (juce::Time::getMillisecondCounter() - start, 6000u);
     EXPECT_TRUE (listener.finished);
@@ -1092,8 +1092,8 @@ TEST (UpdateCheckMessageBox, OkClosesTheFrameAfterTheClick)
     box->getOkButton().onClick();
     EXPECT_EQ (findMessageBox (parent), box);   // still there while the click is handled
 
-    ASSERT_TRUE (pumpUntil ([&] { return findDialogs (parent).empty(); }, 2000));
-    ASSERT_TRUE (pumpUntil ([&] { return parent.getNumChildComponents() == 0; }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return findDialogs (parent).empty(); }, quorvex_test::scaledDeadlineMs (2000)));
+    ASSERT_TRUE (pumpUntil ([&] { return parent.getNumChildComponents() == 0; }, quorvex_test::scaledDeadlineMs (2000)));
 }
 
 //==============================================================================
@@ -1134,7 +1134,7 @@ public:
     bool closes (juce::DialogWindow* window)
     {
         juce::Component::SafePointer<juce::Component> safe (window);
-        return pumpUntil ([&] { return safe == nullptr; }, 3000);
+        return pumpUntil ([&] { return safe == nullptr; }, quorvex_test::scaledDeadlineMs (3000));
     }
 
     LoopbackHttpServer server;

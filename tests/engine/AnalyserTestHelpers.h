@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FftAnalyser.h"
+#include "MessageLoopSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ constexpr float plotWidth = 1000.0f;
 constexpr float minHz = 20.0f, maxHz = 20000.0f;
 
 // Waits until the worker has analysed at least `count` frames; false on timeout.
-inline bool waitForFrames (const FftAnalyser<float>& analyser, juce::uint32 count, int timeoutMs = 5000)
+inline bool waitForFrames (const FftAnalyser<float>& analyser, juce::uint32 count, int timeoutMs = quorvex_test::scaledDeadlineMs (5000))
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
 

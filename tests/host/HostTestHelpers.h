@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HeldThreads.h"
+#include "MessageLoopSupport.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -150,7 +151,7 @@ struct ProcessResult
 };
 
 // Runs a command to its end and collects its standard output and error.
-inline ProcessResult runProcess (const juce::StringArray& command, int timeoutMs = 60000)
+inline ProcessResult runProcess (const juce::StringArray& command, int timeoutMs = quorvex_test::scaledDeadlineMs (60000))
 {
     ProcessResult result;
     juce::ChildProcess process;

@@ -229,23 +229,15 @@ private:
     pid_t pid = 0;
 };
 
-// A connection to an X display through which the test looks at the screen and moves the
-// pointer as a user's mouse would.
+// A connection to an X display through which the test looks at the screen and its windows
+// and moves the pointer as a user's mouse would.
 class XConnection
 {
 public:
-    explicit XConnection (const juce::String& displayName)
-        : display (XOpenDisplay (displayName.isEmpty() ? nullptr : displayName.toRawUTF8()))
-    {
-    }
-
-    ~XConnection()
-    {
-        if (display != nullptr)
-            XCloseDisplay (display);
-    }
+    explicit XConnection (const juce::String& displayName) : connection (displayName) {}
 
     bool isOpen() const { return display != nullptr; }
+    ::Display* get() const { return display; }
 
     // The pixels of a screen area; empty when the area cannot be read.
     std::vector<unsigned long> grab (juce::Rectangle<int> area) const
@@ -286,8 +278,22 @@ public:
 
     void click (juce::Point<int> at, juce::Point<int> restAt) const { drag (at, at, restAt); }
 
+    // The smallest size a window asks the window manager for (its normal size hints), or
+    // (0, 0) when it names none.
+    juce::Point<int> readMinimumSizeHint (::Window window) const
+    {
+        XSizeHints hints {};
+        long supplied = 0;
+
+        if (XGetWMNormalHints (display, window, &hints, &supplied) == 0 || (hints.flags & PMinSize) == 0)
+            return {};
+
+        return { hints.min_width, hints.min_height };
+    }
+
 private:
-    Display* display;
+    const quorvex_test::DisplayConnection connection;
+    ::Display* const display = connection.display;
 };
 
 juce::StringArray xCommand (const juce::String& tool, const juce::String& display, const juce::StringArray& arguments)
@@ -520,9 +526,14 @@ TEST (StandaloneApp, StartsShowsItsWindowAndQuitsCleanly)
 namespace
 {
 // Turns the drive knob of the app's window up with the mouse and waits until the knob's text
-// box shows the new value, or the app has ended (which the caller checks).
+// box shows the new value, or the app has ended (which the caller checks). An app still
+// starting may miss a drag: the knob is dragged again until its value changes.
 void turnTheDriveUp (ChildApp& child, const XConnection& x, const DriveKnobLayout& knob, juce::Rectangle<int> window)
 {
+    // How long a drag may take to show before the next one is made; a later drag turns the
+    // drive further up, which is as good.
+    constexpr int dragAgainAfterMs = 2000;
+
     const auto textBox = knob.textBox + window.getPosition();
     std::vector<unsigned long> before;
     ASSERT_TRUE (quorvex_test::pumpUntil ([&] { before = x.grab (textBox); return showsText (before) || ! child.isRunning(); }))
@@ -530,9 +541,15 @@ void turnTheDriveUp (ChildApp& child, const XConnection& x, const DriveKnobLayou
     ASSERT_TRUE (child.isRunning()) << "the app " << child.describeEnd();
 
     const auto dial = knob.dial.getCentre() + window.getPosition();
-    x.drag (dial, dial.translated (0, -100), window.getPosition().translated (-1, -1));
-    ASSERT_TRUE (quorvex_test::pumpUntil ([&] { return x.grab (textBox) != before || ! child.isRunning(); }))
-        << "the drag did not reach the knob";
+    const auto changed = [&] { return x.grab (textBox) != before || ! child.isRunning(); };
+    const auto drag = [&]
+    {
+        x.drag (dial, dial.translated (0, -100), window.getPosition().translated (-1, -1));
+        const auto dragAgainAt = juce::Time::getMillisecondCounter() + (juce::uint32) dragAgainAfterMs;
+        quorvex_test::pumpUntil ([&] { return changed() || juce::Time::getMillisecondCounter() > dragAgainAt; });
+        return changed();
+    };
+    ASSERT_TRUE (quorvex_test::pumpUntil (drag)) << "no drag reached the knob";
     ASSERT_TRUE (child.isRunning()) << "the app " << child.describeEnd();
 }
 
@@ -680,6 +697,25 @@ TEST (StandaloneApp, ASignalIgnoredAtStartStaysIgnored)
     });
 }
 
+namespace
+{
+// What the app's window adds around the editor (title bar and border), and the editor's
+// minimum: the same window built here, as the app builds it.
+struct WindowFrame
+{
+    juce::Point<int> frame, editorMinimum;
+};
+
+WindowFrame measureTheAppsWindow()
+{
+    cmn::StndlPluginHolder holder (cmn::StndlPluginHolder::createStandaloneProcessor(), nullptr, {}, false);
+    cmn::StndlPluginMainWnd window (holder);
+    auto* editor = window.getClientWnd()->getEditor();
+    return { { window.getWidth() - editor->getWidth(), window.getHeight() - editor->getHeight() },
+             { editor->getConstrainer()->getMinimumWidth(), editor->getConstrainer()->getMinimumHeight() } };
+}
+} // namespace
+
 // An editor size stored on a large monitor, opened on a smaller screen: the window opens
 // inside the screen, the editor as large as the screen allows, and the stored size stays
 // for the larger monitor. On a screen too small for the editor's minimum the window starts
@@ -689,15 +725,7 @@ TEST (StandaloneApp, OpensItsWindowInsideASmallerScreenAndKeepsTheStoredSize)
     const auto app = host_test::getStandaloneApp();
     ASSERT_TRUE (app.existsAsFile()) << app.getFullPathName();
 
-    // What the window adds around the editor (title bar and border), and the editor's minimum.
-    juce::Point<int> frame, minimum;
-    {
-        cmn::StndlPluginHolder holder (cmn::StndlPluginHolder::createStandaloneProcessor(), nullptr, {}, false);
-        cmn::StndlPluginMainWnd window (holder);
-        auto* editor = window.getClientWnd()->getEditor();
-        frame = { window.getWidth() - editor->getWidth(), window.getHeight() - editor->getHeight() };
-        minimum = { editor->getConstrainer()->getMinimumWidth(), editor->getConstrainer()->getMinimumHeight() };
-    }
+    const auto [frame, minimum] = measureTheAppsWindow();
 
     const auto large = juce::Rectangle<int> (1600, 1000);
     const auto tiny = juce::Rectangle<int> (800, 400);
@@ -751,54 +779,6 @@ TEST (StandaloneApp, OpensItsWindowInsideASmallerScreenAndKeepsTheStoredSize)
     }
 }
 
-namespace
-{
-// What the app's window adds around the editor (title bar and border), and the editor's
-// minimum: the same window built here, as the app builds it.
-struct WindowFrame
-{
-    juce::Point<int> frame, editorMinimum;
-};
-
-WindowFrame measureTheAppsWindow()
-{
-    cmn::StndlPluginHolder holder (cmn::StndlPluginHolder::createStandaloneProcessor(), nullptr, {}, false);
-    cmn::StndlPluginMainWnd window (holder);
-    auto* editor = window.getClientWnd()->getEditor();
-    return { { window.getWidth() - editor->getWidth(), window.getHeight() - editor->getHeight() },
-             { editor->getConstrainer()->getMinimumWidth(), editor->getConstrainer()->getMinimumHeight() } };
-}
-
-// The smallest size a window asks the window manager for (its normal size hints), or (0, 0)
-// when it names none.
-juce::Point<int> readMinimumSizeHint (const juce::String& windowId, const juce::String& display)
-{
-    const auto hints = host_test::runProcess (xCommand ("xprop", display, { "-id", windowId, "WM_NORMAL_HINTS" })).output;
-
-    if (! hints.contains ("program specified minimum size:"))
-        return {};
-
-    const auto size = hints.fromFirstOccurrenceOf ("program specified minimum size:", false, false).upToFirstOccurrenceOf ("\n", false, false);
-    return { size.upToFirstOccurrenceOf ("by", false, false).trim().getIntValue(),
-             size.fromFirstOccurrenceOf ("by", false, false).trim().getIntValue() };
-}
-
-// A connection of the test's own to an X display, through which it publishes a work area;
-// while it is open the server keeps its root properties.
-class DisplayConnection
-{
-public:
-    explicit DisplayConnection (const juce::String& name) : display (XOpenDisplay (name.toRawUTF8())) {}
-    ~DisplayConnection()
-    {
-        if (display != nullptr)
-            XCloseDisplay (display);
-    }
-
-    ::Display* const display;
-};
-} // namespace
-
 // On a desktop with panels the app's window opens inside the work area the desktop
 // publishes (the part of it on the screen), so its title bar never lies under a panel; on
 // the whole screen where none is published. The window tells the window manager its
@@ -834,9 +814,10 @@ TEST (StandaloneApp, OpensInsideTheDesktopsWorkAreaAndTellsTheWindowManagerItsMi
         SCOPED_TRACE (c.name);
         const PrivateXServer server (screen.getWidth(), screen.getHeight());
         ASSERT_TRUE (server.name.isNotEmpty()) << "Xvfb did not start";
-        const DisplayConnection connection (server.name);
-        ASSERT_NE (connection.display, nullptr);
-        const quorvex_test::ScopedWorkArea workArea (connection.display, c.workAreas);
+        // The test's own connection keeps the server's root properties while it is open.
+        const XConnection x (server.name);
+        ASSERT_TRUE (x.isOpen());
+        const quorvex_test::ScopedWorkArea workArea (x.get(), c.workAreas);
 
         const host_test::ScopedTemporaryHome home;
         const auto log = home.folder.getChildFile ("standalone.log");
@@ -850,18 +831,18 @@ TEST (StandaloneApp, OpensInsideTheDesktopsWorkAreaAndTellsTheWindowManagerItsMi
 
         juce::StringArray ids;
         ASSERT_EQ (findViewableWindows (appTitle, child.pid, server.name, &ids).size(), 1u);
-        const auto minimumSizeIsTold = [&] { return readMinimumSizeHint (ids[0], server.name) == minimumWindow; };
+        const auto appWindow = (::Window) ids[0].getHexValue64();
+        const auto minimumSizeIsTold = [&] { return x.readMinimumSizeHint (appWindow) == minimumWindow; };
 
         // The framework rewrites the hints just before a new window's first paint: once the
         // title bar shows, a told minimum can only have been told after that.
-        const XConnection x (server.name);
         ASSERT_TRUE (quorvex_test::pumpUntil ([&] { return showsText (x.grab (window.withHeight (frame.y - frame.x / 2))); }))
             << "the title bar never showed";
         host_test::runProcess ({ "import", "-display", server.name, "-window", "root",
                                  screenshotFile ("standalone-work-area-" + juce::String (c.name).replaceCharacter (' ', '-')
                                                  .removeCharacters (",") + ".png").getFullPathName() });
         EXPECT_TRUE (quorvex_test::pumpUntil (minimumSizeIsTold))
-            << "the window manager is not told the minimum: " << readMinimumSizeHint (ids[0], server.name).toString();
+            << "the window manager is not told the minimum: " << x.readMinimumSizeHint (appWindow).toString();
 
         // The editor's corner, dragged up and to the left by the user.
         const auto corner = window.getBottomRight() - juce::Point<int> (frame.x / 2 + 8, frame.x / 2 + 8);
@@ -869,10 +850,136 @@ TEST (StandaloneApp, OpensInsideTheDesktopsWorkAreaAndTellsTheWindowManagerItsMi
         ASSERT_TRUE (quorvex_test::pumpUntil ([&] { return findViewableWindows (appTitle, child.pid, server.name) != std::vector<juce::Rectangle<int>> { window }; }))
             << "the corner drag did not resize the window";
         EXPECT_TRUE (quorvex_test::pumpUntil (minimumSizeIsTold))
-            << "after a resize the minimum is gone: " << readMinimumSizeHint (ids[0], server.name).toString();
+            << "after a resize the minimum is gone: " << x.readMinimumSizeHint (appWindow).toString();
 
         kill (child.pid, SIGINT);
         ASSERT_TRUE (child.waitForExit()) << "the app did not quit";
+    }
+}
+
+namespace
+{
+// Hears, through the test's own connection, each write of one window's normal size hints.
+class SizeHintsWrites
+{
+public:
+    explicit SizeHintsWrites (::Display* displayToUse) : display (displayToUse) {}
+
+    // Counts the writes of `window`'s hints from now on.
+    void watch (::Window windowToWatch)
+    {
+        window = windowToWatch;
+        XSelectInput (display, window, PropertyChangeMask);
+        XSync (display, False);
+
+        // What was heard before (of this window or another) is not counted.
+        while (XPending (display) > 0)
+        {
+            XEvent event;
+            XNextEvent (display, &event);
+        }
+
+        writes = 0;
+    }
+
+    // How often the hints have been written since the watch began.
+    int count()
+    {
+        while (XPending (display) > 0)
+        {
+            XEvent event;
+            XNextEvent (display, &event);
+
+            if (event.type == PropertyNotify && event.xproperty.window == window && event.xproperty.atom == XA_WM_NORMAL_HINTS)
+                ++writes;
+        }
+
+        return writes;
+    }
+
+private:
+    ::Display* display;
+    ::Window window = None;
+    int writes = 0;
+};
+
+::Window nativeWindowOf (juce::Component& window)
+{
+    auto* peer = window.getPeer();
+    return peer != nullptr ? (::Window) (juce::pointer_sized_uint) peer->getNativeHandle() : (::Window) None;
+}
+} // namespace
+
+// The framework writes the window's size hints anew, with the position and size only,
+// whenever it places its native window: when the window paints again after it has sat
+// without a paint long enough for the framework to drop its drawing buffer (3 s), when it
+// moves, and when it gets a new native window (the framework makes one to change the
+// window's kind, such as its title bar or staying on top). After each the window manager is
+// told the minimum again, for as long as the window lives.
+TEST (StandaloneApp, TellsTheWindowManagerItsMinimumSizeForTheWindowsWholeLife)
+{
+    const auto [frame, editorMinimum] = measureTheAppsWindow();
+    const auto minimumWindow = frame + editorMinimum;
+    const XConnection x ({});
+    ASSERT_TRUE (x.isOpen()) << "needs an X display";
+
+    cmn::StndlPluginHolder holder (cmn::StndlPluginHolder::createStandaloneProcessor(), nullptr, {}, false);
+    cmn::StndlPluginMainWnd window (holder);
+    window.setVisible (true);
+
+    SizeHintsWrites writes (x.get());
+
+    // Sits idle for longer than the framework keeps the drawing buffer of a window that does
+    // not paint (3 s), then paints: again while the paint finds the buffer still there
+    // (something else painted meanwhile), until the framework writes the hints.
+    const auto sitIdleThenPaint = [&]
+    {
+        quorvex_test::pumpUntil ([&]
+        {
+            const auto idleUntil = juce::Time::getMillisecondCounter() + 3500;
+            quorvex_test::pumpUntil ([&] { return juce::Time::getMillisecondCounter() > idleUntil; });
+            writes.watch (nativeWindowOf (window));
+            window.repaint();
+            return quorvex_test::pumpUntil ([&] { return writes.count() > 0; }, quorvex_test::scaledDeadlineMs (2000));
+        });
+    };
+    const auto move = [&window] { window.setTopLeftPosition (window.getX() + 40, window.getY() + 30); };
+    const auto makeNewNativeWindow = [&window] { window.removeFromDesktop(); window.addToDesktop(); };
+
+    // What happens to the window, and what the framework does then: writes the hints of the
+    // same native window, or makes a new one (written before its first paint, which is over
+    // once it is on the desktop).
+    enum class Then { nothing, hintsWritten, newNativeWindow };
+    const struct
+    {
+        const char* name;
+        std::function<void()> act;
+        Then then;
+    } cases[] = {
+        { "opened", [] {}, Then::nothing },
+        { "sat idle, then painted", sitIdleThenPaint, Then::hintsWritten },
+        { "moved", move, Then::hintsWritten },
+        { "given a new native window", makeNewNativeWindow, Then::newNativeWindow },
+        { "sat idle in its new native window, then painted", sitIdleThenPaint, Then::hintsWritten },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto before = nativeWindowOf (window);
+        ASSERT_NE (before, (::Window) None);
+        writes.watch (before);
+
+        c.act();
+        const auto after = nativeWindowOf (window);
+        ASSERT_NE (after, (::Window) None);
+        ASSERT_EQ (after != before, c.then == Then::newNativeWindow);
+
+        if (c.then == Then::hintsWritten)
+            ASSERT_TRUE (quorvex_test::pumpUntil ([&] { return writes.count() > 0; })) << "the framework did not write the hints";
+
+        EXPECT_TRUE (quorvex_test::pumpUntil ([&] { return x.readMinimumSizeHint (after) == minimumWindow; }))
+            << "the window manager is not told the minimum: " << x.readMinimumSizeHint (after).toString();
     }
 }
 
@@ -953,7 +1060,8 @@ TEST (StandaloneApp, ABrokenDisplayConnectionKeepsTheEdits)
         checkStoredTheEdit (settingsFileIn (home));
 
         const auto settings = readSettings (settingsFileIn (home));
-        EXPECT_EQ (settings->getBoolValue ("shouldMuteInput", ! c.unmuteInTheAudioSetup), ! c.unmuteInTheAudioSetup)
+        // A missing switch reads as the other setting.
+        EXPECT_EQ (settings->getBoolValue ("shouldMuteInput", c.unmuteInTheAudioSetup), ! c.unmuteInTheAudioSetup)
             << "the mute switch stored is not the one the app showed";
     }
 }
