@@ -254,7 +254,7 @@ TEST (Lv2Bundle, TheBuildsTurtleStepWritesTheBundleWithoutTheDisplayItWasStarted
     ASSERT_TRUE (bundle.getChildFile ("libQuorvex.so").copyFileTo (library));
 
     const auto step = host_test::runProcess ({ "env", "DISPLAY=" + display.name(), QUORVEX_LV2_MANIFEST_STEP,
-                                               library.getFullPathName() }, 120000);
+                                               library.getFullPathName() }, quorvex_test::scaledDeadlineMs (120000));
     ASSERT_TRUE (step.started);
     EXPECT_EQ (step.exitCode, 0u) << step.output;
     EXPECT_EQ (display.clients(), 0) << "the step connected to the display " << display.name() << " it was started with";
