@@ -56,6 +56,18 @@ bool isBlockedInItsWindow (const juce::Component& c, const juce::Component* exce
     return top != nullptr && ! isInside (*top, &c) && ! top->canModalEventBeSentToComponent (&c);
 }
 
+bool holdsAnEditor (const juce::Component& c)
+{
+    if (dynamic_cast<const PluginEditor*> (&c) != nullptr)
+        return true;
+
+    for (auto* child : c.getChildren())
+        if (holdsAnEditor (*child))
+            return true;
+
+    return false;
+}
+
 // A window of this process other than `window` that has the keyboard focus; null if none has.
 juce::Component* otherFocusedWindow (const juce::Component* window)
 {
@@ -631,6 +643,12 @@ bool FullClientDialog::canModalEventBeSentToComponent (const juce::Component* ta
     // A key passed on to another window goes where it would go if that window were alone.
     if (auto* window = target->getTopLevelComponent(); window == windowTakingKey && window != getTopLevelComponent())
         return ! isBlockedInItsWindow (*target);
+
+    // Another editor's window that becomes active with no control to hand the focus back to
+    // gives it to one of its own; blocked, it would bring this dialog's window to the front
+    // and give it the focus.
+    if (target->getParentComponent() == nullptr && target != getTopLevelComponent() && holdsAnEditor (*target))
+        return true;
 
     if (dynamic_cast<const juce::AlertWindow*> (target) != nullptr
         || dynamic_cast<const IDraggableComponent*> (target) != nullptr)

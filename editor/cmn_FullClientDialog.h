@@ -47,7 +47,9 @@ private:
 // Keys and the focus follow windows. With editors in several windows of one process (a host
 // showing two instances), a key typed into another window acts there only, in that window's
 // own dialog if it has one; a dialog never takes the focus from another window that has it,
-// neither when shown nor when one of them closes. Clicks are blocked as before.
+// neither when shown nor when one of them closes, nor when another editor's window becomes
+// active. Clicks are blocked as before, except on the bare window component that holds
+// another editor.
 class FullClientDialog : public juce::Component,
                          private juce::ComponentListener,
                          private juce::FocusChangeListener

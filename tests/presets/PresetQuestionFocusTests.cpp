@@ -582,3 +582,29 @@ TEST_F (PresetQuestionInTwoWindows, AKeyInAWindowWithoutADialogActsInItsEditor)
         endEveryDialog ({ &first, &second });
     }
 }
+
+// Window 1 becomes active again with no control to hand the focus back to (the one it had is
+// gone) while editor 2's result is shown: the focus goes to a control of editor 1, and
+// window 2 takes neither it nor the window's activation.
+TEST_F (PresetQuestionInTwoWindows, AWindowActiveAgainWithNothingToRefocusKeepsTheFocus)
+{
+    ASSERT_TRUE (mouse_injection::activateWindow (first.window));
+    auto* result = showUpdateResultInSecond();
+    ASSERT_NE (result, nullptr);
+
+    {
+        juce::TextButton gone ("gone");
+        gone.setBounds (0, 0, 10, 10);
+        first.window.addAndMakeVisible (gone);
+        gone.grabKeyboardFocus();
+        ASSERT_TRUE (gone.hasKeyboardFocus (false)) << describeFocusByWindow();
+        first.peer().handleFocusLoss();
+    }
+
+    first.peer().handleFocusGain();
+    ASSERT_TRUE (runPostedCalls());
+
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    EXPECT_TRUE (focused != nullptr && first.window.isParentOf (focused)) << "focus on " << describeFocusByWindow();
+    expectSecondUntouched (result);
+}
