@@ -1,4 +1,4 @@
-#include "../presets/ForkedChild.h"
+#include "ForkedChild.h"
 #include "EditorTestSupport.h"
 #include "HeldThreads.h"
 #include "HostileInputSupport.h"

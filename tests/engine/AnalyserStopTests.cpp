@@ -2,7 +2,7 @@
 // waits until the worker has ended. A thread killed by force aborts the whole (host) process,
 // so each scenario runs in a child process of its own and the checks stay in the test.
 
-#include "../presets/ForkedChild.h"
+#include "ForkedChild.h"
 #include "MessageLoopSupport.h"
 #include "QuorvexProcessor.h"
 
