@@ -89,7 +89,7 @@ void PluginPresetManager::deletePreset (const juce::String& uid, const juce::Fil
     // from the tree, which still lists it under its item id until the rescan.
     if (! info.file.deleteFile())
     {
-        getFileAlerts().showWriteError ("Delete error!", "Unable to delete file '" + info.file.getFileName() + "'");
+        getFileAlerts().showFileError ("Delete error!", "Unable to delete file '" + info.file.getFileName() + "'");
         return;
     }
 

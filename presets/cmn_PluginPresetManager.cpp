@@ -278,7 +278,7 @@ juce::String unableToWriteMessage (const juce::File& file)
 
 void showWriteError (const juce::String& message)
 {
-    PluginPresetManager::getFileAlerts().showWriteError ("Write error!", message);
+    PluginPresetManager::getFileAlerts().showFileError ("Write error!", message);
 }
 
 // Writes a preset element as a whole document over the file (a save, or a replace the user
@@ -395,7 +395,7 @@ void PluginPresetManager::FileAlerts::askToReplaceFile (const juce::String& titl
                                                                                   { answer (result != 0); }));
 }
 
-void PluginPresetManager::FileAlerts::showWriteError (const juce::String& title, const juce::String& message)
+void PluginPresetManager::FileAlerts::showFileError (const juce::String& title, const juce::String& message)
 {
     juce::NativeMessageBox::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message);
 }

@@ -48,7 +48,7 @@ public:
         virtual ~FileAlerts() = default;
         virtual void askToReplaceFile (const juce::String& title, const juce::String& message,
                                        std::function<void (bool replace)> answer);
-        virtual void showWriteError (const juce::String& title, const juce::String& message);
+        virtual void showFileError (const juce::String& title, const juce::String& message);
     };
 
     // The three questions shown inside the editor (one file each).

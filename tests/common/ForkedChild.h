@@ -29,7 +29,7 @@
 // A test's step run in a real second process: a child forked from the test process reports
 // what it saw as text through a pipe. The checks stay in the parent: the child's test results
 // would be lost with it.
-namespace presets_test
+namespace quorvex_test
 {
 // Points every descriptor the child inherited (beyond the standard three and those in `keep`)
 // at /dev/null. The parent's message queue and display share those sockets: a message the
@@ -289,4 +289,4 @@ inline bool mountReadOnlyInThisProcess (const juce::File& folder)
            && ::mount (path, path, nullptr, MS_BIND | MS_REC, nullptr) == 0
            && ::mount (nullptr, path, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
 }
-} // namespace presets_test
+} // namespace quorvex_test

@@ -834,7 +834,7 @@ TEST (UpdateCheckConcurrency, ClosingWaitsForAHeldCheckerThreadAndNeverKillsIt)
 {
     // Longer than the 20 s the check's stop was once limited to.
     constexpr int holdMs = 23000;
-    presets_test::ForkedChild child ([] { return closeWhileTheCheckersThreadIsHeld (holdMs); });
+    quorvex_test::ForkedChild child ([] { return closeWhileTheCheckersThreadIsHeld (holdMs); });
     const auto outcome = child.wait();
 
     EXPECT_TRUE (outcome.exitedNormally) << "the process ended abnormally: a thread killed by force aborts it";

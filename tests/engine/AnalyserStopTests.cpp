@@ -126,10 +126,10 @@ TEST (AnalyserStop, AWorkerHeldLongAfterTheStopRequestIsWaitedForAndNeverKilled)
     };
 
     // The three run side by side, each in a process of its own.
-    std::vector<std::unique_ptr<presets_test::ForkedChild>> children;
+    std::vector<std::unique_ptr<quorvex_test::ForkedChild>> children;
 
     for (const auto& c : cases)
-        children.push_back (std::make_unique<presets_test::ForkedChild> ([&c] { return stopWithBothWorkersHeld (c.stop); }));
+        children.push_back (std::make_unique<quorvex_test::ForkedChild> ([&c] { return stopWithBothWorkersHeld (c.stop); }));
 
     for (size_t i = 0; i < children.size(); ++i)
     {

@@ -6,6 +6,7 @@
 #include <sys/inotify.h>
 
 using namespace presets_test;
+using namespace quorvex_test;
 using Manager = cmn::PluginPresetManager;
 
 namespace

@@ -95,7 +95,7 @@ struct RecordingAlerts : cmn::PluginPresetManager::FileAlerts
             answer (replace);
     }
 
-    void showWriteError (const juce::String& title, const juce::String& message) override
+    void showFileError (const juce::String& title, const juce::String& message) override
     {
         errors.add (title + "|" + message);
     }
@@ -228,6 +228,7 @@ inline juce::File makeEntryListedRelativeTo (const juce::File& parent, const juc
 
     return {};
 }
+
 // A file or folder made immutable while the object lives (chattr +i): no write, rename or removal
 // reaches it, nor, for a folder, any entry added to or removed from it, even for root. `set` is
 // false where the user (only root may) or the file system cannot set the flag.

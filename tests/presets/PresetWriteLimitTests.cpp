@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 using namespace presets_test;
+using namespace quorvex_test;
 using Manager = cmn::PluginPresetManager;
 
 // Writes that the file system cuts short: a child process whose files may not grow past a
